@@ -1,0 +1,33 @@
+# JUCE's modules are INTERFACE libraries that carry their .cpp files. Compile them exactly once
+# into tw_juce and re-export the modules' definitions and include folders, so the plug-in, the
+# tools, the tests and the benchmarks all share the same objects.
+
+set(TW_JUCE_CONFIG
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+function(tw_add_juce_library name)
+    cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+    add_library(${name} STATIC)
+    target_link_libraries(${name} PRIVATE ${ARG_MODULES}
+        juce::juce_recommended_config_flags PkgConfig::TW_CODECS)
+    target_compile_definitions(${name} PRIVATE ${TW_JUCE_CONFIG} ${ARG_DEFINITIONS})
+    target_compile_definitions(${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    target_include_directories(${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_link_libraries(${name} INTERFACE PkgConfig::TW_CODECS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+tw_add_juce_library(tw_juce
+    MODULES
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_dsp
+        juce::juce_gui_extra)

@@ -1,0 +1,4 @@
+# Warnings for the product's own targets only; JUCE's headers come in as SYSTEM includes.
+function(tw_set_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter -Wshadow=local)
+endfunction()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds everything (plug-ins, render tool, tests, benchmarks) in build/.
+# Usage: scripts/build.sh [extra cmake --build arguments, e.g. --target tonewarden-render]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD_DIR="${TW_BUILD_DIR:-build}"
+JOBS="${TW_JOBS:-$(nproc)}"
+
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$JOBS" "$@"

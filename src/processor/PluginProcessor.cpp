@@ -1,0 +1,114 @@
+#include "processor/PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+
+#include <thread>
+
+CorvelleAudioProcessor::CorvelleAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMETERS", createParameters())
+{
+    for (auto* p : getParameters())
+        p->addListener (this);
+
+    lookUpAudioParams();
+}
+
+CorvelleAudioProcessor::~CorvelleAudioProcessor()
+{
+    importShared->shuttingDown.exchange (true);
+
+    // Running imports notice the flag and finish; never wait longer than about 3 s.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    while (importShared->activeImports.load() > 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - start >= 3000.0)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    for (auto* p : getParameters())
+        p->removeListener (this);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout CorvelleAudioProcessor::createParameters()
+{
+    return ParameterLayout::create();
+}
+
+void CorvelleAudioProcessor::lookUpAudioParams()
+{
+    const auto& names = ParameterLayout::names();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        paramTable[i].value = apvts.getRawParameterValue (names[i]);
+        paramTable[i].param = apvts.getParameter (names[i]);
+    }
+}
+
+float CorvelleAudioProcessor::paramValue (AP index) const noexcept
+{
+    const auto& e = paramTable[(size_t) index];
+    if (e.value != nullptr)
+    {
+        const float v = e.value->load (std::memory_order_relaxed);
+        if (std::isfinite (v))
+            return v;
+    }
+    if (e.param != nullptr)
+        return e.param->convertFrom0to1 (e.param->getDefaultValue());
+    return 0.0f;
+}
+
+juce::RangedAudioParameter* CorvelleAudioProcessor::paramObject (AP index) const noexcept
+{
+    return paramTable[(size_t) index].param;
+}
+
+bool CorvelleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    if (layouts.outputBuses.isEmpty())
+        return false;
+    const auto& main = layouts.getMainOutputChannelSet();
+    return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
+}
+
+void CorvelleAudioProcessor::parameterGestureChanged (int, bool)
+{
+}
+
+void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int)
+{
+    sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    prepared.store (true, std::memory_order_relaxed);
+}
+
+void CorvelleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    buffer.clear();
+}
+
+juce::AudioProcessorEditor* CorvelleAudioProcessor::createEditor()
+{
+    return new CorvelleAudioProcessorEditor (*this);
+}
+
+void CorvelleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CorvelleAudioProcessor();
+}

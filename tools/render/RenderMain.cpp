@@ -1,0 +1,180 @@
+// tonewarden-render: plays the host's part for the plug-in and writes what it renders to a WAV file.
+#include "MidiSchedule.h"
+#include "OfflineHost.h"
+#include "RenderOptions.h"
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << "tonewarden-render: " << message << std::endl;
+    return 2;
+}
+
+// Writes whole files only: a temporary file beside the target, moved over it when complete.
+bool writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
+{
+    juce::TemporaryFile temp (target);
+    {
+        auto stream = temp.getFile().createOutputStream();
+        if (stream == nullptr)
+        {
+            error = "cannot write " + target.getFullPathName();
+            return false;
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+        if (writer == nullptr)
+        {
+            error = "cannot create a WAV writer for " + target.getFullPathName();
+            return false;
+        }
+        stream.release();  // the writer owns it now
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+        {
+            error = "writing " + target.getFullPathName() + " failed";
+            return false;
+        }
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        error = "cannot move the rendered file to " + target.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+bool writeBlock (const juce::File& target, const juce::MemoryBlock& data, juce::String& error)
+{
+    juce::TemporaryFile temp (target);
+    if (! temp.getFile().replaceWithData (data.getData(), data.getSize()) || ! temp.overwriteTargetFileWithTemporary())
+    {
+        error = "cannot write " + target.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+bool looksLikeFile (const juce::String& preset)
+{
+    return preset.endsWithIgnoreCase (".preset") || preset.endsWithIgnoreCase (".xml") || preset.containsChar ('/');
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    RenderOptions opt;
+    if (auto error = parseRenderOptions (args, opt); error.isNotEmpty())
+        return fail (error);
+    if (opt.help)
+    {
+        std::cout << renderUsage();
+        return 0;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (opt.listPresets)
+    {
+        for (auto& name : CorvelleAudioProcessor::getFactoryPresetNames())
+            std::cout << name << "\n";
+        return 0;
+    }
+
+    // Check every input before anything is rendered, so a bad call leaves no file behind.
+    MidiSchedule schedule;
+    if (opt.midiFile != juce::File())
+    {
+        if (auto error = loadMidiSchedule (opt.midiFile, opt.sampleRate, schedule); error.isNotEmpty())
+            return fail (error);
+    }
+    else
+        schedule = builtInPhrase (opt.sampleRate, opt.tempo);
+
+    juce::MemoryBlock stateBlob;
+    if (opt.loadState != juce::File())
+    {
+        if (! opt.loadState.existsAsFile())
+            return fail ("state file not found: " + opt.loadState.getFullPathName());
+        if (! opt.loadState.loadFileAsData (stateBlob) || stateBlob.getSize() == 0)
+            return fail ("cannot read state file: " + opt.loadState.getFullPathName());
+    }
+
+    juce::File presetFile;
+    if (opt.preset.isNotEmpty() && looksLikeFile (opt.preset))
+    {
+        presetFile = juce::File::getCurrentWorkingDirectory().getChildFile (opt.preset);
+        if (! presetFile.existsAsFile())
+            return fail ("preset file not found: " + presetFile.getFullPathName());
+    }
+
+    if (opt.output.isDirectory())
+        return fail ("output is a folder: " + opt.output.getFullPathName());
+    if (! opt.output.getParentDirectory().isDirectory())
+        return fail ("output folder does not exist: " + opt.output.getParentDirectory().getFullPathName());
+
+    std::unique_ptr<juce::AudioProcessor> plugin (createPluginFilter());
+    auto* processor = dynamic_cast<CorvelleAudioProcessor*> (plugin.get());
+    if (processor == nullptr)
+        return fail ("the plug-in entry did not create a Tonewarden Pro processor");
+
+    if (stateBlob.getSize() > 0)
+        processor->setStateInformation (stateBlob.getData(), (int) stateBlob.getSize());
+
+    if (presetFile != juce::File())
+    {
+        if (! processor->loadPresetFromFile (presetFile))
+            return fail ("not a preset document: " + presetFile.getFullPathName());
+    }
+    else if (opt.preset.isNotEmpty())
+    {
+        const auto index = CorvelleAudioProcessor::getFactoryPresetNames().indexOf (opt.preset);
+        if (index < 0 || ! processor->loadFactoryPreset (index))
+            return fail ("no factory preset named \"" + opt.preset + "\" (see --list-presets)");
+    }
+
+    if (opt.quality.isNotEmpty())
+        processor->qualityLevel.store (Corvelle::qualityFromName (opt.quality, Corvelle::Quality::ECO));
+    if (opt.meters)
+        processor->editorOpen.store (true);
+
+    OfflineHost::Settings settings;
+    settings.sampleRate = opt.sampleRate;
+    settings.blockSize = opt.blockSize;
+    settings.bpm = opt.tempo;
+    settings.offline = opt.offline;
+    OfflineHost host (*processor, settings);
+    host.prepare();
+
+    if (opt.printLatency)
+        std::cout << "latency: " << processor->getLatencySamples() << " samples" << std::endl;
+
+    const auto total = schedule.lastEventSample + (juce::int64) std::llround (opt.tailSeconds * opt.sampleRate);
+    const auto audio = host.render (schedule.events, std::max<juce::int64> (total, 1));
+
+    juce::String error;
+    if (! writeWav (opt.output, audio, opt.sampleRate, error))
+        return fail (error);
+
+    if (opt.saveState != juce::File())
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        if (! writeBlock (opt.saveState, state, error))
+            return fail (error);
+    }
+
+    processor->releaseResources();
+    return 0;
+}
