@@ -1,5 +1,7 @@
 #include "engine/WavetableOscillator.h"
 
+#include "processor/ParameterNames.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -524,18 +526,12 @@ void WavetableOscillator::advanceOversampledWithoutRender() noexcept
 }
 
 //==================================================================================================
-const juce::StringArray& WavetableOscillator::waveNames()
-{
-    static const juce::StringArray names { "Saw", "Pulse", "Triangle", "Sine", "Supersaw", "Fold", "Glass", "Hollow" };
-    return names;
-}
-
 WavetableOscillator::Waveform WavetableOscillator::waveformForChoice (int choice)
 {
     static const std::vector<Waveform> waveforms = []
     {
         std::vector<Waveform> v;
-        for (const auto& name : waveNames())
+        for (const auto& name : ParameterNames::waveNames())
         {
             const auto n = name.toLowerCase();
             Waveform w = Saw;

@@ -7,8 +7,8 @@
 // BLAMP residuals, and the triangle is a leaky integral of a band-limited square.
 //
 // A plain aggregate: the voice, the parameter push and the render paths write the fields directly.
-// Everything here runs on the audio thread without allocation (waveNames and the choice table are
-// built once, thread-safely, on first use).
+// Everything here runs on the audio thread without allocation (the choice table is built once,
+// thread-safely, on first use).
 //
 // How a voice drives one copy
 // ---------------------------
@@ -118,9 +118,8 @@ public:
     void advanceOversampledWithoutRender() noexcept;
 
     //==============================================================================================
-    // "Saw", "Pulse", "Triangle", "Sine", "Supersaw", "Fold", "Glass", "Hollow".
-    static const juce::StringArray& waveNames();
-    // The waveform of a wave parameter choice: negative gives the first, too large the last.
+    // The waveform of a wave parameter choice (an index into ParameterNames::waveNames(), the
+    // choice list of osc1_wave .. osc4_wave): negative gives the first, too large the last.
     static Waveform waveformForChoice (int choice);
 
     // Unison copy k of n: position -1..+1 (0 for a single copy), pan angle cos/sin, detuned frequency.

@@ -1,6 +1,7 @@
 #include "common/AudioMeasure.h"
 #include "engine/Lagrange.h"
 #include "engine/WavetableOscillator.h"
+#include "processor/ParameterNames.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ double mean (const std::vector<float>& x)
     return s / (double) x.size();
 }
 
-const char* waveName (Osc::Waveform w) { return Osc::waveNames()[(int) w].toRawUTF8(); }
+juce::String waveName (Osc::Waveform w) { return ParameterNames::waveNames()[(int) w]; }
 
 // The waves as drawn, without band-limiting: the reference for level and aliasing.
 float naive (Osc::Waveform w, float t, float t2, float s)
@@ -493,7 +494,7 @@ TEST (Oscillator, UnisonGeometry)
 TEST (Oscillator, WaveChoices)
 {
     const juce::StringArray expected { "Saw", "Pulse", "Triangle", "Sine", "Supersaw", "Fold", "Glass", "Hollow" };
-    EXPECT_EQ (Osc::waveNames(), expected);
+    EXPECT_EQ (ParameterNames::waveNames(), expected);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ ((int) Osc::waveformForChoice (i), i);
     EXPECT_EQ (Osc::waveformForChoice (-1), Osc::Saw);
