@@ -10,6 +10,7 @@ namespace
 {
 constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.14159265f;
+constexpr float tenPi = 31.4159265f;
 constexpr float integratorLimit = 1.2f;
 
 // Residual of an upward step of height 2 at phase 0.
@@ -131,11 +132,11 @@ float WavetableOscillator::hollowKinkSum (float amount, float& scale) const noex
     const float dt = increment;
     const float x = 0.3f / amount;
     const float c = std::asin (x);
-    scale = std::sqrt (1.0f - x * x) * amount * 10.0f * pi * dt;
+    scale = std::sqrt (1.0f - x * x) * amount * tenPi * dt;
     if (dt <= 0.0f)
         return 0.0f;
 
-    const float toPhase = 1.0f / (10.0f * pi);
+    const float toPhase = 1.0f / tenPi;
     const float t = phase;
     float positive = 0.0f, negative = 0.0f;
     for (int hump = 0; hump < 3; ++hump)
@@ -219,14 +220,14 @@ float WavetableOscillator::triangleSteadyState() const noexcept
         return (float) analytic (p);
 
     // The clamp shapes the cycle: run the integrator for about two cycles from an analytic start.
-    const int n = (int) std::ceil (2.0 / dt);
-    const int N = std::min (n, 4096);
+    const double n = std::ceil (2.0 / dt);  // kept in double: a vanishing increment must not overflow
+    const int N = (int) std::min (n, 4096.0);
     float t0 = phase - (float) N * dtf;
     t0 -= std::floor (t0);
     if (! (t0 >= 0.0f && t0 < 1.0f))
         t0 = 0.0f;
     float I = (float) analytic (t0);
-    if (n < 1)
+    if (n < 1.0)
         return I;
     const float wf = (float) w;
     for (int i = 0; i < N; ++i)
@@ -320,7 +321,7 @@ float WavetableOscillator::renderSample() noexcept
                 q += polyBlep (t, dt) - polyBlep (t2, dt);
             }
             const float m = 0.45f * s + 0.1f;
-            float y = std::clamp (0.7f * q + m * std::sin (5.0f * twoPi * t), -1.0f, 1.0f);
+            float y = std::clamp (0.7f * q + m * std::sin (tenPi * t), -1.0f, 1.0f);
             if (kinkCorrection && m > 0.3f)
             {
                 float scale = 0.0f;

@@ -12,26 +12,33 @@
 //
 // How a voice drives one copy
 // ---------------------------
-// Preparation, per copy (live bank and sub oscillator):      osc.prepare (hostRate);
-// Path set-up, per copy (SynthVoice::configureBank):          osc.configureForPath (oversampled, osRate, hostRate);
-//     oversampled = the path is STANDARD or STUDIO; osRate = that path's oversampled rate.
-// Note start (full start), per copy:                          osc.startNote (phase, phase2, randomStart);
-//     randomStart = true for the copies of a unison oscillator started at random phases.
-// Waveform choice (SynthVoice::setOscWave (osc, choice)):
+// Preparation (SynthVoice::prepare), every live copy and the sub:  osc.prepare (hostRate);
+// Path set-up (SynthVoice::configureBank), every copy and the sub:
+//     osc.configureForPath (oversampled, osRate, hostRate);
+//     oversampled = the path is STANDARD or STUDIO; osRate = that path's OsPath::osRate (ignored for ECO).
+// Full note start, every live copy:  osc.startNote (r1, r2, true)  for a unison copy started at random
+//     phases; osc.startNote (0.0f, 0.0f, false) for every other copy and for the sub oscillator.
+// Waveform choice, SynthVoice::setOscWave (int osc, int choice):
 //     const auto w = WavetableOscillator::waveformForChoice (choice);
-//     oscWave[osc] = w;  and  waveform = w  for all eight copies of oscillator osc in both banks.
+//     oscWave[osc] = w;  then  waveform = w  for all eight copies of oscillator osc in both banks
+//     (nothing else is touched: a Triangle chosen mid-note continues from its integrator).
+// Shape from the parameter push: write osc.shape directly.
 //
-// ECO (host-rate) sample:
-//     osc.shape = shape;  osc.setFrequency (hz);  y = osc.renderHostSample();
-// Oversampled sample (F sub-samples per host sample; also handles the 48 kHz grid):
-//     osc.setFrequency (hz);  osc.beginOversampledSample (F);
-//     for (int j = 0; j < F; ++j) { osc.shape = shapeRamp[j]; y[j] = osc.renderSubSample (j); }
+// ECO (host rate), one host sample:
+//     osc.shape = shape;  osc.setFrequency (hz);  const float y = osc.renderHostSample();
+// Oversampled, one host sample of Fo sub-samples (steps on the 48 kHz grid when gridRatio > 0):
+//     osc.setFrequency (hz);  osc.beginOversampledSample (Fo);
+//     for (int j = 0; j < Fo; ++j) { osc.shape = rampedShape (j + 1); y[j] = osc.renderSubSample (j); }
 //     osc.endOversampledSample();
-// Oversampled sub oscillator at level 0 (phases run on, nothing rendered):
+// Oversampled sub oscillator at sub level 0 (its phases run on, nothing is rendered):
 //     osc.setFrequency (hz);  osc.advanceOversampledWithoutRender();
-// A copy whose oscillator level is below 1e-5 for a host sample is simply not called at all.
+// A copy whose oscillator level is below silenceLevel for a host sample is not called at all for it.
 //
-// Unison: unisonPosition, unisonPan and unisonFrequency give the spread of copy k of n.
+// Unison copy k of n (n = unisonVoices when the oscillator's unison is on, else 1):
+//     x = unisonPosition (k, n);  hz = unisonFrequency (x, ctlDetune, ctlFreq);
+//     unisonPan (k, n, unisonSpread, c, s);  gains c / (2n) left and s / (2n) right;
+//     an oscillator without unison renders copy 0 at ctlFreq (clamped by setFrequency) with
+//     singleCopyGain on both sides.
 class WavetableOscillator
 {
 public:

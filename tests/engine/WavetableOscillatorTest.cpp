@@ -540,7 +540,7 @@ TEST (Oscillator, FiniteAtExtremes)
     for (const auto& s : setups)
         for (int w = -1; w <= 8; ++w)
             for (float shape : { 0.0f, 1.0f, 0.5f })
-                for (float hz : { 0.0f, 0.001f, 20000.0f, 1.0e9f, -50.0f, nan, inf })
+                for (float hz : { 0.0f, 1.0e-38f, 0.001f, 20000.0f, 1.0e9f, -50.0f, nan, inf })
                 {
                     auto o = makeOsc ((Osc::Waveform) w, shape, s);
                     o.startNote (0.999f, 0.5f, true);
