@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "processor/LimiterCeiling.h"
 
 #include <thread>
 
@@ -12,6 +13,9 @@ CorvelleAudioProcessor::CorvelleAudioProcessor()
         p->addListener (this);
 
     lookUpAudioParams();
+
+    // The default sound is the baseline until a preset or state is loaded.
+    capturePresetBaseline();
 }
 
 CorvelleAudioProcessor::~CorvelleAudioProcessor()
@@ -80,7 +84,27 @@ void CorvelleAudioProcessor::parameterGestureChanged (int, bool)
 void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int)
 {
     sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    // Everything is prepared afresh, so a pending sound hand-over has nothing left to do.
+    stateLoaded.store (false);
     prepared.store (true, std::memory_order_relaxed);
+    updateLatency();
+}
+
+void CorvelleAudioProcessor::updateLatency()
+{
+    const std::lock_guard<std::mutex> lock (latencyMutex);
+    if (! prepared.load (std::memory_order_relaxed))
+        return;
+
+    int latency = 0;
+    if (qualityLevel.load() != Corvelle::Quality::ECO)
+    {
+        latency = (int) std::lround ((double) voiceLatency + (double) rackLatency);
+        if (limiterOn.load())
+            latency += limiterLookahead;
+    }
+    reportedLatency.store (latency);
+    setLatencySamples (latency);
 }
 
 void CorvelleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -94,21 +118,27 @@ juce::AudioProcessorEditor* CorvelleAudioProcessor::createEditor()
     return new CorvelleAudioProcessorEditor (*this);
 }
 
-void CorvelleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new CorvelleAudioProcessor();
+    auto* processor = new CorvelleAudioProcessor();
+
+    const auto names = CorvelleAudioProcessor::getFactoryPresetNames();
+    for (int i = 0; i < names.size(); ++i)
+    {
+        if (names[i] == "Init")  // exact, first match
+        {
+            processor->loadFactoryPreset (i);
+            break;
+        }
+    }
+
+    const auto defaults = CorvelleAudioProcessor::loadInstanceDefaults();
+    processor->renderStudioOffline.store (defaults.renderStudioOffline);
+    processor->limiterCeiling.store (Corvelle::roundLimiterCeiling (defaults.limiterCeiling));
+    processor->limiterOn.store (defaults.limiterOn);
+    processor->qualityLevel.store (defaults.quality);
+
+    processor->updateLatency();
+    return processor;
 }

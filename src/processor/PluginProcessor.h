@@ -27,8 +27,19 @@ public:
         std::atomic<int> activeImports { 0 };
     };
 
+    // What a new instance starts with, read from "instance-defaults.xml" in the data folder.
+    struct InstanceDefaults
+    {
+        Corvelle::Quality quality = Corvelle::Quality::STANDARD;
+        bool renderStudioOffline = true;
+        bool limiterOn = false;
+        float limiterCeiling = -1.0f;
+    };
+
     CorvelleAudioProcessor();
     ~CorvelleAudioProcessor() override;
+
+    static InstanceDefaults loadInstanceDefaults();
 
     //==============================================================================
     const juce::String getName() const override { return "Tonewarden Pro"; }
@@ -67,10 +78,26 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameters();
 
     //==============================================================================
+    // Plug-in state and loaded sounds.
+    juce::ValueTree completeLoadedState (const juce::ValueTree& loaded, bool legacyEnvelope) const;
+    void capturePresetBaseline();
+    std::vector<float> getPresetBaseline() const;
+    // True when the live sound differs from the sound as loaded (the window's edited mark).
+    bool isSoundEdited() const;
+    static const juce::StringArray& getSessionPropertyNames();
+
     // Presets (factory list in list order; index 7 is "Init").
-    static juce::StringArray getFactoryPresetNames();
-    bool loadFactoryPreset (int index);
+    bool loadPresetXml (const juce::XmlElement& root, const juce::String& name);
     bool loadPresetFromFile (const juce::File& file);
+    bool loadFactoryPreset (int index);
+    juce::String getCurrentPresetName() const;
+    static juce::String prettyPresetName (juce::String name);
+    static juce::StringArray getFactoryPresetNames();
+    static std::unique_ptr<juce::XmlElement> getFactoryPresetXml (int index);
+
+    // Recomputes the reported latency (0 in ECO; else voices + rack, plus the limiter's
+    // look-ahead while it is on). Takes latencyMutex; acts only once prepared.
+    void updateLatency();
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
@@ -87,7 +114,9 @@ public:
     std::atomic<bool> limiterOn { false };
     std::atomic<float> limiterCeiling { -1.0f };
     std::atomic<bool> editorOpen { false };
-    std::atomic<bool> stateLoaded { false };
+    std::atomic<bool> stateLoaded { false };       // a new sound waits for the audio thread's hand-over
+    std::atomic<bool> qualityFromState { false };  // the quality came with a loaded state: switch at once
+    std::atomic<int> reportedLatency { 0 };
 
     std::shared_ptr<ImportShared> importShared = std::make_shared<ImportShared>();
 
@@ -104,6 +133,14 @@ private:
     void lookUpAudioParams();
 
     std::array<ParamEntry, (size_t) numParams> paramTable {};
+
+    // Guards the baseline and the replacement of the tree against the window reading them
+    // while a host restores a state from another thread. Never taken by the audio thread.
+    mutable std::mutex stateMutex;
+    std::vector<float> presetBaseline;
+
+    std::mutex latencyMutex;
+    int voiceLatency = 0, rackLatency = 0, limiterLookahead = 0;
     std::atomic<bool> prepared { false };
     std::atomic<double> sampleRate { 44100.0 };
 

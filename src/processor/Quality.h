@@ -12,7 +12,10 @@ enum class Quality : int
     STUDIO = 2
 };
 
-// "eco", "standard", "studio", read case-insensitively; anything else gives the fallback.
-Quality qualityFromName (const juce::String& name, Quality fallback);
-juce::String qualityToName (Quality q);
+// True, with q set, when name is "eco", "standard" or "studio" in any mix of ASCII case (whole
+// string); false with q untouched for null, empty or anything else.
+bool qualityFromName (const char* name, Quality& q);
+
+// The stored text form: "studio", "standard", and "eco" for anything else.
+const char* qualityToName (Quality q);
 } // namespace Corvelle

@@ -145,7 +145,7 @@ int main (int argc, char** argv)
     }
 
     if (opt.quality.isNotEmpty())
-        processor->qualityLevel.store (Corvelle::qualityFromName (opt.quality, Corvelle::Quality::ECO));
+        { Corvelle::Quality q = Corvelle::Quality::ECO; Corvelle::qualityFromName (opt.quality.toRawUTF8(), q); processor->qualityLevel.store (q); }
     if (opt.meters)
         processor->editorOpen.store (true);
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvelle
+{
+// The limiter ceiling as stored and applied: -6.0..0.0 dBTP in steps of 0.1 (halves away from
+// zero); a value that is not finite gives the default -1.0.
+inline float roundLimiterCeiling (double dB)
+{
+    if (! std::isfinite (dB))
+        return -1.0f;
+    const float rounded = (float) std::round (dB * 10.0) / 10.0f;
+    return std::clamp (rounded, -6.0f, 0.0f);
+}
+} // namespace Corvelle

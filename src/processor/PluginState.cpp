@@ -1,0 +1,181 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/LimiterCeiling.h"
+
+namespace
+{
+juce::ValueTree findParam (const juce::ValueTree& tree, const juce::String& id)
+{
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+    {
+        auto child = tree.getChild (i);
+        if (child.hasType ("PARAM") && child.getProperty ("id").toString() == id)
+            return child;
+    }
+    return {};
+}
+
+bool hasValue (const juce::ValueTree& param)
+{
+    return param.isValid() && param.hasProperty ("value");
+}
+} // namespace
+
+const juce::StringArray& CorvelleAudioProcessor::getSessionPropertyNames()
+{
+    static const juce::StringArray names { "presetId", "uiScale", "uiKeyboard", "qualityLevel",
+                                           "renderStudioOffline", "limiterOn", "limiterCeiling" };
+    return names;
+}
+
+void CorvelleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto xml = apvts.copyState().createXml();
+    if (xml == nullptr)
+        return;
+
+    xml->setAttribute ("qualityLevel", Corvelle::qualityToName (qualityLevel.load()));
+    xml->setAttribute ("renderStudioOffline", renderStudioOffline.load() ? "1" : "0");
+    xml->setAttribute ("limiterOn", limiterOn.load() ? "1" : "0");
+    xml->setAttribute ("limiterCeiling", juce::String (limiterCeiling.load(), 1));
+
+    destData.reset();
+    copyXmlToBinary (*xml, destData);
+}
+
+void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    Corvelle::Quality quality = Corvelle::Quality::ECO;
+    if (xml->hasAttribute ("qualityLevel"))
+        Corvelle::qualityFromName (xml->getStringAttribute ("qualityLevel").toRawUTF8(), quality);
+    xml->removeAttribute ("qualityLevel");
+
+    const bool offline = xml->hasAttribute ("renderStudioOffline")
+                             ? xml->getStringAttribute ("renderStudioOffline").getIntValue() != 0
+                             : true;
+    xml->removeAttribute ("renderStudioOffline");
+
+    // A ceiling that is not a number falls back to the default -1.0 dBTP, never to the loosest 0.0.
+    float ceiling = -1.0f;
+    if (xml->hasAttribute ("limiterCeiling"))
+    {
+        const auto text = xml->getStringAttribute ("limiterCeiling").trim();
+        auto cursor = text.getCharPointer();
+        const auto start = cursor;
+        const double v = juce::CharacterFunctions::readDoubleValue (cursor);
+        if (cursor != start)
+            ceiling = Corvelle::roundLimiterCeiling ((double) (float) v);
+    }
+    const bool limiter = xml->hasAttribute ("limiterOn") && xml->getStringAttribute ("limiterOn").getIntValue() != 0;
+    xml->removeAttribute ("limiterOn");
+    xml->removeAttribute ("limiterCeiling");
+
+    renderStudioOffline.store (offline);
+    limiterCeiling.store (ceiling);
+    limiterOn.store (limiter);
+    qualityLevel.store (quality);
+    qualityFromState.store (true);
+
+    updateLatency();
+
+    const auto completed = completeLoadedState (juce::ValueTree::fromXml (*xml), false);
+    {
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        apvts.replaceState (completed);
+    }
+    // Only now may the audio thread hand over: the new values are in place.
+    stateLoaded.store (true);
+    capturePresetBaseline();
+}
+
+juce::ValueTree CorvelleAudioProcessor::completeLoadedState (const juce::ValueTree& loaded, bool legacyEnvelope) const
+{
+    auto result = loaded.createCopy();
+    if (! result.isValid())
+        return result;
+
+    const bool hasSemis = hasValue (findParam (result, "filter_env_semis"));
+
+    // Older states knew three reverb settings: 0 classic, 1 studio room, 2 studio room with modulation.
+    auto type = findParam (result, "fx_reverb_type");
+    auto mod = findParam (result, "fx_reverb_mod");
+    if (hasValue (type) && ! hasValue (mod))
+    {
+        const auto t = juce::roundToInt ((double) type.getProperty ("value"));
+        type.setProperty ("value", t >= 1 ? 3 : 0, nullptr);
+        if (! mod.isValid())
+        {
+            mod = juce::ValueTree ("PARAM");
+            mod.setProperty ("id", "fx_reverb_mod", nullptr);
+            result.appendChild (mod, nullptr);
+        }
+        mod.setProperty ("value", t == 2 ? 1 : 0, nullptr);
+    }
+
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr)
+            continue;
+        auto param = findParam (result, ranged->getParameterID());
+        if (! param.isValid())
+        {
+            param = juce::ValueTree ("PARAM");
+            param.setProperty ("id", ranged->getParameterID(), nullptr);
+            result.appendChild (param, nullptr);
+        }
+        if (! param.hasProperty ("value"))
+            param.setProperty ("value", (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+    }
+
+    // The old linear envelope added up to amount x 8000 Hz to the cutoff; the depth in semitones
+    // reaches the same peak cutoff.
+    if (legacyEnvelope && ! hasSemis)
+    {
+        auto amount = findParam (result, "filter_env_amount");
+        auto cutoff = findParam (result, "filter_cutoff");
+        auto semis = findParam (result, "filter_env_semis");
+        if (amount.isValid() && cutoff.isValid() && semis.isValid())
+        {
+            const double a = juce::jlimit (0.0, 1.0, (double) amount.getProperty ("value"));
+            const double c = juce::jlimit (20.0, 20000.0, (double) cutoff.getProperty ("value"));
+            const float s = juce::jlimit (0.0f, 96.0f, (float) (12.0 * std::log2 (1.0 + 8000.0 * a / c)));
+            semis.setProperty ("value", s, nullptr);
+            amount.setProperty ("value", 0.0, nullptr);
+        }
+    }
+    return result;
+}
+
+void CorvelleAudioProcessor::capturePresetBaseline()
+{
+    std::vector<float> values;
+    values.reserve ((size_t) getParameters().size());
+    for (auto* p : getParameters())
+        values.push_back (p->getValue());
+
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    presetBaseline = std::move (values);
+}
+
+std::vector<float> CorvelleAudioProcessor::getPresetBaseline() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return presetBaseline;
+}
+
+bool CorvelleAudioProcessor::isSoundEdited() const
+{
+    const auto baseline = getPresetBaseline();
+    const auto& params = getParameters();
+    if (params.isEmpty() || baseline.size() != (size_t) params.size())
+        return false;
+    for (int i = 0; i < params.size(); ++i)
+        if (std::abs (params[i]->getValue() - baseline[(size_t) i]) > 0.0001f)
+            return true;
+    return false;
+}
