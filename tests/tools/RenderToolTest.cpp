@@ -1,0 +1,95 @@
+// The render tool as a user calls it: bad calls fail with one line and exit status 2 and never
+// leave a file behind; a good call writes a complete WAV.
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Result
+{
+    int exitCode = -1;
+    juce::String out, err;
+};
+
+// Runs the tool through the shell so stderr can be captured separately.
+Result run (const juce::String& args)
+{
+    const auto errFile = juce::File::createTempFile ("stderr");
+    const juce::String tool = juce::String (TW_BINARY_DIR) + "/bin/tonewarden-render";
+    juce::ChildProcess child;
+    Result r;
+    if (! child.start (juce::StringArray { "/bin/sh", "-c", tool.quoted() + " " + args + " 2>" + errFile.getFullPathName().quoted() }))
+        return r;
+    r.out = child.readAllProcessOutput();
+    child.waitForProcessToFinish (120000);
+    r.exitCode = (int) child.getExitCode();
+    r.err = errFile.loadFileAsString();
+    errFile.deleteFile();
+    return r;
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    juce::File dir = juce::File::createTempFile ("render");
+    void SetUp() override { ASSERT_TRUE (dir.createDirectory()); }
+    void TearDown() override { dir.deleteRecursively(); }
+    juce::String out() const { return dir.getChildFile ("out.wav").getFullPathName().quoted(); }
+};
+} // namespace
+
+TEST_F (RenderTool, BadCallsFailWithOneLineAndLeaveNoFile)
+{
+    ASSERT_TRUE (dir.getChildFile ("not-midi.mid").replaceWithText ("hello"));
+    ASSERT_TRUE (dir.getChildFile ("empty.state").create());
+    const juce::String d = dir.getFullPathName();
+    const juce::String cases[] = {
+        "--midi " + (d + "/missing.mid").quoted(),
+        "--midi " + (d + "/not-midi.mid").quoted(),
+        "--bogus",
+        "--rate 22049",
+        "--rate 384001",
+        "--rate fast",
+        "--block 0",
+        "--block 8193",
+        "--quality ultra",
+        "--load-state " + (d + "/missing.state").quoted(),
+        "--load-state " + (d + "/empty.state").quoted(),
+        "--preset " + (d + "/missing.preset").quoted(),
+        "--preset \"No Such Preset\"",
+        "--tempo",
+    };
+    for (const auto& args : cases)
+    {
+        SCOPED_TRACE (args.toStdString());
+        const auto r = run (args + " --out " + out());
+        EXPECT_EQ (r.exitCode, 2);
+        EXPECT_TRUE (r.err.startsWith ("tonewarden-render: ")) << r.err;
+        EXPECT_EQ (r.err.trimEnd().indexOfChar ('\n'), -1) << r.err;
+        EXPECT_FALSE (dir.getChildFile ("out.wav").exists());
+        EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, false, "*.wav*").size(), 0);
+    }
+}
+
+TEST_F (RenderTool, WritesACompleteWavAndReportsLatency)
+{
+    const auto state = dir.getChildFile ("saved.state");
+    const auto r = run ("--rate 44100 --block 333 --tail 0.5 --latency --save-state " + state.getFullPathName().quoted()
+                        + " --out " + out());
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.out.contains ("latency: ")) << r.out;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (dir.getChildFile ("out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 44100.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_GT (reader->lengthInSamples, 44100 * 4);  // the built-in phrase lasts four seconds at 120 BPM
+    EXPECT_TRUE (state.existsAsFile());
+
+    // The saved state loads back.
+    const auto again = run ("--tail 0 --load-state " + state.getFullPathName().quoted() + " --out " + out());
+    EXPECT_EQ (again.exitCode, 0) << again.err;
+}
