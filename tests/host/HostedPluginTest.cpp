@@ -1,6 +1,8 @@
 // Loads the built VST3 through JUCE's plug-in hosting, as a host would, and checks what a host sees.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "common/ParameterFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -38,19 +40,31 @@ TEST_F (HostedVst3, LoadsAsAnInstrumentWithItsParameters)
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
 
+    // The VST3 wrapper adds its bypass and MIDI-controller parameters; ours come first, in host order.
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), 131);
-
-    juce::StringArray ids;
-    for (auto* p : params)
+    ASSERT_GE (params.size(), fixture::kNumParams);
+    for (int i = 0; i < fixture::kNumParams; ++i)
     {
-        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
-        ASSERT_NE (withId, nullptr);
-        ids.add (withId->getParameterID());
-        EXPECT_TRUE (p->getName (100).isNotEmpty());
+        const auto& row = fixture::kTable[i];
+        SCOPED_TRACE (row.id);
+        auto* p = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
+        ASSERT_NE (p, nullptr);
+
+        // A VST3 parameter's number is derived from our text id, as the wrapper does it.
+        const auto expectedNumber = (juce::uint32) juce::String (row.id).hashCode() & 0x7fffffffu;
+        EXPECT_EQ (p->getParameterID(), juce::String (expectedNumber));
+        EXPECT_EQ (p->getName (100), row.name);
+        EXPECT_EQ (p->getLabel(), row.label);
+        EXPECT_EQ (p->getText (p->getDefaultValue(), 100), row.defaultText);
+        const juce::String maxText = row.maxText != nullptr ? juce::String (row.maxText)
+                                                            : juce::StringArray::fromTokens (row.choices, "|", "").strings.getLast();
+        EXPECT_EQ (p->getText (1.0f, 100), maxText);
+        if (row.kind == fixture::K::Choice)
+            EXPECT_EQ (p->getNumSteps(), juce::StringArray::fromTokens (row.choices, "|", "").size());
     }
-    ids.removeDuplicates (false);
-    EXPECT_EQ (ids.size(), 131);
+    for (int i = fixture::kNumParams; i < params.size(); ++i)
+        EXPECT_TRUE (params[i]->getName (100).startsWith ("MIDI CC") || params[i]->getName (100) == "Bypass")
+            << params[i]->getName (100);
 
     // It renders a block without trouble.
     plugin->prepareToPlay (48000.0, 512);

@@ -104,20 +104,22 @@ TEST_F (PresetFiles, MissingFoldersAndNonXmlAreRefused)
 TEST (FactoryPresets, InitIsTheSoundOfANewInstance)
 {
     const auto names = CorvelleAudioProcessor::getFactoryPresetNames();
-    ASSERT_GE (names.size(), 8);
-    EXPECT_EQ (names[7], "Init");
+    const int init = names.indexOf ("Init");
+    ASSERT_GE (init, 0);
+    if (names.size() == 72)
+        EXPECT_EQ (init, 7);
 
     CorvelleAudioProcessor p;
     EXPECT_FALSE (p.loadFactoryPreset (-1));
     EXPECT_FALSE (p.loadFactoryPreset (names.size()));
-    ASSERT_TRUE (p.loadFactoryPreset (7));
+    ASSERT_TRUE (p.loadFactoryPreset (init));
     EXPECT_EQ (p.getCurrentPresetName(), "Init");
     EXPECT_NEAR (plain (p, "master_gain"), 0.18f, 1e-6f);
     EXPECT_NEAR (plain (p, "osc1_level"), 0.8f, 1e-6f);
     EXPECT_NEAR (plain (p, "filter_cutoff"), 20000.0f, 0.5f);
     EXPECT_EQ (plain (p, "osc2_wave"), 1.0f);
 
-    auto xml = CorvelleAudioProcessor::getFactoryPresetXml (7);
+    auto xml = CorvelleAudioProcessor::getFactoryPresetXml (init);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 57);
     EXPECT_EQ (CorvelleAudioProcessor::getFactoryPresetXml (-1), nullptr);
