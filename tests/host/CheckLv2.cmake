@@ -5,7 +5,7 @@ execute_process(COMMAND lv2info "${URI}" OUTPUT_VARIABLE out ERROR_VARIABLE err 
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "lv2info failed (${rc}): ${err}")
 endif()
-foreach(expected "${URI}" "Name:[ \t]+Tonewarden Pro" "Has latency: yes")
+foreach(expected "${URI}" "Name:[ \t]+Tonewarden Pro" "Has latency:[ \t]+yes")
     if(NOT out MATCHES "${expected}")
         message(FATAL_ERROR "lv2info output lacks '${expected}':\n${out}")
     endif()
