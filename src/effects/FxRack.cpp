@@ -55,6 +55,7 @@ void FxRack::prepare (double hostSampleRate, int maximumBlockSize, int quality)
     // stage joins the rack.
 
     // Tone filters: plain form at the host rate, matched form with the rate's tone table.
+    const auto toneTable = Corvelle::RateMatch::toneTable (sampleRate);
     for (auto& set : toneSets)
     {
         for (auto* f : { &set.highPass, &set.colourLowPass, &set.cleanLowPass })
@@ -71,9 +72,7 @@ void FxRack::prepare (double hostSampleRate, int maximumBlockSize, int quality)
 
         for (auto* f : { &set.highPass, &set.colourLowPass, &set.cleanLowPass })
         {
-            // TONE TABLE: the rate's shared tone table is handed over here once it exists;
-            // until then the matched form runs without correction.
-            f->matched.setTable (nullptr, nullptr, 0);
+            f->matched.setTable (toneTable);
             f->matched.clearState();
         }
     }

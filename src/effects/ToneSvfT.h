@@ -4,6 +4,8 @@
 // Without a table it is a plain Butterworth TPT filter designed for 48 kHz; with a per-rate tone table
 // it takes the table's host-rate coefficients and adds a 16-tap correction on its own output plus
 // two weighted side outputs, which together follow the 48 kHz response.
+#include "engine/RateMatch.h"
+
 #include <cmath>
 #include <memory>
 
@@ -25,6 +27,15 @@ public:
         table = std::move (owner);
         data = table != nullptr ? nodeData : nullptr;
         tableTaps = tapsInTable < 0 ? 0 : (tapsInTable > maxTaps ? maxTaps : tapsInTable);
+    }
+
+    // The shared tone table of the host rate (null within 0.5 Hz of 48 kHz: no correction).
+    void setTable (const std::shared_ptr<const RateMatch::ToneTable>& t)
+    {
+        if (t != nullptr && (int) t->data.size() >= numNodes * nodeSize)
+            setTable (t, t->data.data(), t->taps);
+        else
+            setTable (nullptr, nullptr, 0);
     }
 
     bool hasTable() const noexcept { return data != nullptr; }

@@ -233,3 +233,53 @@ TEST (ToneFilters, MatchedFormOnlyAwayFrom48kInOversampledQualities)
         EXPECT_EQ (rig.rack->toneMatched, c.matched) << c.rate << " quality " << c.quality;
     }
 }
+
+// In STANDARD and STUDIO away from 48 kHz the tone filters sound as at 48 kHz: the matched filters'
+// measured magnitude follows the 48 kHz Butterworth design across the audio band, and the corners stay
+// on the tone control's values.
+TEST (ToneFilters, MatchedFiltersFollowThe48kResponse)
+{
+    auto design48 = [] (double f, double fc, bool highPass) {
+        // Bilinear Butterworth at 48 kHz, as the reference filter responds.
+        const double g = (double) (float) std::tan (pi * fc / 48000.0);
+        const double w = std::tan (pi * f / 48000.0) / g;
+        const std::complex<double> d (1.0 - w * w, std::sqrt (2.0) * w);
+        return std::abs ((highPass ? -w * w : 1.0) / d);
+    };
+
+    for (double rate : { 44100.0, 96000.0 })
+        for (float tone : { 0.0f, 1.0f })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, tone " + std::to_string (tone));
+            Rig rig (withTone (tone), rate, 512, 1);
+            FxRack& rack = *rig.rack;
+            ASSERT_TRUE (rack.toneMatched);
+            ASSERT_TRUE (rack.toneSets[0].highPass.matched.hasTable());
+
+            const double hpHz = 220.0 - 140.0 * tone, lpHz = 4500.0 + 13500.0 * tone;
+            auto& roles = rack.toneSets[0];
+            const auto hp = impulseResponse ((int) (0.1 * rate), [&] (float x) { return roles.highPass.process (0, x, true); });
+            const auto lp = impulseResponse (4096, [&] (float x) { return roles.colourLowPass.process (0, x, true); });
+
+            EXPECT_NEAR (corner (hp, rate, true), hpHz, 0.01 * hpHz);
+            EXPECT_NEAR (corner (lp, rate, false), lpHz, 0.01 * lpHz);
+
+            // The fit holds the response closely up to 8 kHz and within a few tenths of a dB up to
+            // 16 kHz (the plain filters at these rates miss by up to several dB up there).
+            double worstLow = 0.0, worstAll = 0.0;
+            for (double f = 30.0; f <= 16000.0; f *= 1.1)
+            {
+                const double ref[2] = { design48 (f, hpHz, true), design48 (f, lpHz, false) };
+                const double got[2] = { magnitude (hp, f, rate), magnitude (lp, f, rate) };
+                for (int i = 0; i < 2; ++i)
+                {
+                    const double db = std::abs (20.0 * std::log10 (got[i] / ref[i]));
+                    worstAll = std::max (worstAll, db);
+                    if (f <= 8000.0)
+                        worstLow = std::max (worstLow, db);
+                }
+            }
+            EXPECT_LT (worstLow, 0.1) << "dB from the 48 kHz response up to 8 kHz";
+            EXPECT_LT (worstAll, 0.4) << "dB from the 48 kHz response up to 16 kHz";
+        }
+}
