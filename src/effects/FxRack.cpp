@@ -51,8 +51,7 @@ void FxRack::prepare (double hostSampleRate, int maximumBlockSize, int quality)
     delayActive = false;
     delayFadePos = delayFadeLength;
 
-    // REVERB STAGE: the classic reverb and both studio reverbs are prepared here once the reverb
-    // stage joins the rack.
+    reverb.prepare (sampleRate, maxSub);
 
     // Tone filters: plain form at the host rate, matched form with the rate's tone table.
     const auto toneTable = Corvelle::RateMatch::toneTable (sampleRate);
@@ -115,10 +114,8 @@ void FxRack::updateParameters()
     chorus.setCentreDelay (8.0f);
     chorus.setFeedback (0.2f * depth);
 
-    // REVERB STAGE: classic and studio reverb settings; snapHall() on a snap, else the level ramps
-    // head for their new targets.
-    if (snap)
-        snapHall();
+    // Classic and studio settings; snapHall() on a snap, else the level ramps head for their targets.
+    reverb.update (reverbSettings(), oversampledQuality, snap);
 
     updateToneCutoffs();
     updateDelaySettings (snap);
@@ -218,9 +215,21 @@ void FxRack::colourStage (juce::AudioBuffer<float>&, const juce::AudioBuffer<flo
     // above stands.
 }
 
-void FxRack::reverbStage (juce::AudioBuffer<float>&, int, int)
+ReverbStage::Settings FxRack::reverbSettings() const noexcept
 {
-    // REVERB STAGE: the classic and studio reverbs run here once the reverb stage joins the rack.
+    ReverbStage::Settings r;
+    r.mix = snapshot.reverbMix;
+    r.size = snapshot.reverbSize;
+    r.damp = snapshot.reverbDamp;
+    r.type = std::clamp (snapshot.reverbType, 0, 5);
+    r.mod = snapshot.reverbMod;
+    r.clean = snapshot.clean;
+    return r;
+}
+
+void FxRack::reverbStage (juce::AudioBuffer<float>& buffer, int channels, int samples)
+{
+    reverb.process (buffer.getWritePointer (0), channels > 1 ? buffer.getWritePointer (1) : nullptr, samples);
 }
 
 //==============================================================================
@@ -351,7 +360,7 @@ void FxRack::resetSaturators()
 
 void FxRack::snapHall()
 {
-    // REVERB STAGE: engine, active room and level ramps jump to their targets here.
+    reverb.snapHall();
 }
 
 //==============================================================================
@@ -411,9 +420,8 @@ void FxRack::reset()
 {
     chorus.reset();
     mainDelayLine.reset();
-    // REVERB STAGE: classic reverb reset; both studio reverbs reset with their modulation and
-    // smoothed size and damping snapped.
-    snapHall();
+    // Classic reverb and both rooms cleared, modulation and size/damping snapped; ends with snapHall().
+    reverb.reset();
     clearToneState();
     splitFadeUsed = false;
     cleanMix = snapshot.clean ? 1.0f : 0.0f;

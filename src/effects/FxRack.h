@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "effects/ReverbStage.h"
 #include "effects/ToneSvfT.h"
 
 class FxRack
@@ -151,6 +152,9 @@ public:
     int delayFadePos = 1440;
     bool delayActive = false;
 
+    // Reverb: the CLASSIC comb reverb and the studio rooms, with their cross-fades and level ramps.
+    ReverbStage reverb;
+
     // Quality fade between the colour paths
     int rackQuality = 0;
     int previousQuality = 0;
@@ -172,6 +176,7 @@ private:
     void processPart (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second);
     void colourStage (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second, int channels, int samples);
     void reverbStage (juce::AudioBuffer<float>& buffer, int channels, int samples);
+    ReverbStage::Settings reverbSettings() const noexcept;
     void updateToneCutoffs();
     void updateDelaySettings (bool snap);
     void finishQualityFade (int samples);

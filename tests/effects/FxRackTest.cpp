@@ -322,6 +322,10 @@ TEST (FxRack, StaysFiniteAtEveryExtreme)
         s.drive = hi ? 1.0f : 0.0f;
         s.fold = hi ? 1.0f : 0.0f;
         s.tone = (variant & 2) ? 1.0f : 0.0f;
+        s.reverbMix = hi ? 1.0f : 0.00011f;
+        s.reverbType = variant % 6;
+        s.reverbMod = (variant & 4) != 0;
+        s.reverbSize = s.reverbDamp = (variant & 8) ? 1.0f : 0.0f;
 
         for (const auto& in : inputs)
         {
@@ -338,6 +342,32 @@ TEST (FxRack, StaysFiniteAtEveryExtreme)
             EXPECT_LT (measure::peak (b.getReadPointer (0), 6000), 20.0 * in.bound);
             EXPECT_LT (measure::peak (b.getReadPointer (1), 6000), 20.0 * in.bound);
         }
+    }
+}
+
+// Every effect on: the tails ring on after the input stops, and a rack reset silences all of them at once.
+TEST (FxRack, ResetSilencesEveryTail)
+{
+    for (int type : { 0, 3 })
+    {
+        SCOPED_TRACE (type);
+        auto s = withEcho (false, 0.6f);
+        s.reverbMix = 0.5f;
+        s.reverbType = type;
+        Rig rig (s);
+        auto loud = rackrig::noise (2, 9600, 0.5f);
+        rig.render (loud, 512);
+
+        juce::AudioBuffer<float> tail (2, 4800);
+        tail.clear();
+        rig.render (tail, 512);
+        EXPECT_GT (measure::rms (tail.getReadPointer (0), 4800), 0.01) << "the effects ring on";
+
+        rig.rack->reset();
+        tail.clear();
+        rig.render (tail, 512);
+        EXPECT_LT (measure::peak (tail.getReadPointer (0), 4800), 1e-7);
+        EXPECT_LT (measure::peak (tail.getReadPointer (1), 4800), 1e-7);
     }
 }
 
