@@ -6,15 +6,19 @@
 // dry and wet gains glide over 30 ms, so mix, clean and MOD changes never click.
 //
 // The rack owns one ReverbStage and drives it on the audio thread:
-//   prepare (rate, maxSub)          at the rack's preparation (host thread). Afterwards the rack
+//   prepare (rate, maxSub)          at the rack's preparation (host thread), after which the rack
 //                                   sets its snap flag so that the next update snaps.
 //   update (settings, oversampled, snap)
 //                                   once per host block, after the rack's snapshot is written:
-//                                   CLASSIC parameters, studio size/damp/MOD, then either
-//                                   snapHall() (snap = the rack's snap flag was set) or retargeted
-//                                   level ramps.
-//   process (L, R, n)               in place on one sub-block; R is null for a mono buffer.
-//                                   Sub-blocks longer than maxSub are handled in pieces.
+//                                   CLASSIC parameters, studio size/damp/MOD, then snapHall() when
+//                                   `snap` (the rack's snap flag as it was before this update),
+//                                   otherwise the level ramps head for their new targets. E.g.
+//                                     reverb.update ({ s.reverbMix, s.reverbSize, s.reverbDamp,
+//                                                      s.reverbType, s.reverbMod, s.clean },
+//                                                    oversampledQuality, wasSnapPending);
+//   process (L, R, n)               in place on one sub-block, after the delay stage; R is null
+//                                   for a mono buffer. Blocks longer than maxSub run in pieces.
+//   snapHall()                      engine, active room and level ramps to their targets at once.
 //   reset()                         the stage's part of the rack reset (ends with snapHall()).
 // Fields are public so that the rack (and the processor's parameter push) can read and write
 // them directly, as for the rack's other stages.
