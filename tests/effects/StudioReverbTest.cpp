@@ -217,3 +217,26 @@ TEST (StudioReverb, ModulationMovesTheTailButKeepsItsLevel)
         EXPECT_TRUE (std::isfinite (lb));
     }
 }
+
+TEST (StudioReverb, SizeChangeWhileRunningGlidesWithA30msTimeConstant)
+{
+    StudioReverb r;
+    setUp (r, CONCERT, 48000.0, 0.2f, 0.4f);
+    std::vector<float> in (48000), outL (48000), outR (48000);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = (float) std::sin ((double) i * 0.37) * 0.3f;
+
+    auto run = [&] (int from, int n) { r.process (in.data() + from, in.data() + from, outL.data() + from, outR.data() + from, n); };
+    run (0, 4800);
+    ASSERT_FALSE (r.idle);
+    r.targetSize = 0.9f;
+    r.settled = false;  // what the reverb stage does when a target moves while the network runs
+    run (4800, 1440);
+    EXPECT_NEAR ((r.size - 0.2f) / 0.7f, 1.0 - std::exp (-1.0), 0.02);
+    EXPECT_FALSE (r.settled);
+    run (6240, 48000 - 6240);
+    EXPECT_TRUE (r.settled);
+    EXPECT_EQ (r.size, 0.9f);
+    for (size_t i = 0; i < outL.size(); ++i)
+        ASSERT_TRUE (std::isfinite (outL[i]) && std::isfinite (outR[i]));
+}
