@@ -169,6 +169,15 @@ TEST (RackSaturatorPlan, EveryHostRateGivesFiniteCoefficientsAndLatency)
         EXPECT_LT (standard.getLatency(), 64);
         EXPECT_LE (standard.pad, 64);
         EXPECT_LE (studio.pad, 64);
+
+        // And the signal comes through: finite, and a tone at full level once the chain settles.
+        const auto in = sine (1000.0, rate, 1024, 0.5f);
+        for (auto* s : { &standard, &studio })
+        {
+            const auto o = runChannel (*s, in, driveCurve (1.0f, 1.0f));
+            ASSERT_TRUE (std::all_of (o.out.begin(), o.out.end(), [] (float v) { return std::isfinite (v); }));
+            EXPECT_NEAR (measure::peak (o.dry.data() + 512, 512), 0.5, 0.01);
+        }
     }
 }
 
