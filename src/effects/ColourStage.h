@@ -17,9 +17,13 @@
 //                                          samples each) is written in full: a copy of the input
 //                                          in ECO, the latency-aligned uncoloured signal otherwise.
 //                                          Channels beyond the second are left alone. `side` is
-//                                          the new quality's render during a split fade, or null.
-//                                          The clean mix is read (value and per-sample step) but
-//                                          not advanced: the rack owns that ramp.
+//                                          the new quality's render during a split fade, or null;
+//                                          it is used only while a fade runs and when it has at
+//                                          least as many channels (up to 2) and samples as the
+//                                          sub-block. inputSilent (the buffer is flagged cleared)
+//                                          clears the dry copy instead of copying. The clean mix
+//                                          is read (value and per-sample step) but not advanced:
+//                                          the rack owns that ramp.
 //   finishSubBlock (n)                     after the rack's other stages: advances and ends the
 //                                          quality fade (and starts a queued one).
 //   Quality changes, from the processor's block start:
@@ -29,6 +33,8 @@
 //   reset()                  the rack's reset: clears filters and saturators, ends a fade at once.
 //   getLatency()             the common latency of the STANDARD and STUDIO paths in host samples;
 //                            the processor reports it (plus the voices') outside ECO.
+//   isFading(), qualityFadeCount, rackQuality   for the processor's side-buffer and high-pass logic.
+// The tone filters (both sets, both forms) and the quality fade state live here, not in the rack.
 #include "effects/RackSaturator.h"
 #include "effects/ToneSvfT.h"
 
