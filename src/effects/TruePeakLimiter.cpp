@@ -1,0 +1,248 @@
+#include "effects/TruePeakLimiter.h"
+
+#include "effects/BesselI0.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Corvelle
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+inline float sanitise (float x) noexcept
+{
+    return std::abs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+} // namespace
+
+TruePeakLimiter::TruePeakLimiter()
+{
+    setCeiling (-1.0f);
+    prepare (48000.0);
+}
+
+void TruePeakLimiter::setLengths (double rate)
+{
+    sampleRate = rate;
+    const int d0 = (int) std::lround (0.0015 * rate);
+    int n = (int) std::lround (0.85 * d0);
+    if (n < 3)
+        n = 2;
+    if (n > 64)
+        n = 64;
+    lookahead = n >= d0 ? n + 1 : d0;
+    halfTaps = n;
+    centre = n;
+    taps = 2 * n;
+    rampLength = lookahead - n;
+    holdLength = std::max (0, (int) std::lround (0.01 * rate));
+    releaseStep = std::pow (10.0, 15.0 / (20.0 * rate));
+    nyqCoeff = 1.0 / (double) n;
+}
+
+void TruePeakLimiter::buildCoefficients()
+{
+    coefficients.assign ((size_t) taps * 8, 0.0f);
+    const double n = (double) halfTaps;
+    const double i0Beta = besselI0 (3.0);
+    for (int phase = 1; phase < 8; ++phase)
+    {
+        double sum = 0.0;
+        std::vector<double> row ((size_t) taps);
+        for (int j = 0; j < taps; ++j)
+        {
+            const double t = (double) (halfTaps - 1 - j) + phase / 8.0;
+            const double sinc = std::abs (t) < 1e-12 ? 1.0 : std::sin (pi * t) / (pi * t);
+            const double u = t / n;
+            const double w = std::abs (u) < 1.0 ? besselI0 (3.0 * std::sqrt (1.0 - u * u)) / i0Beta : 0.0;
+            row[(size_t) j] = sinc * w;
+            sum += row[(size_t) j];
+        }
+        for (int j = 0; j < taps; ++j)
+            coefficients[(size_t) j * 8 + (size_t) phase] = (float) (row[(size_t) j] / sum);
+    }
+}
+
+void TruePeakLimiter::prepare (double rate)
+{
+    setLengths (std::max (rate, 1.0));
+    buildCoefficients();
+    windowL.assign ((size_t) taps * 2, 0.0f);
+    windowR.assign ((size_t) taps * 2, 0.0f);
+    delayL.assign ((size_t) lookahead, 0.0f);
+    delayR.assign ((size_t) lookahead, 0.0f);
+    const size_t queue = (size_t) (rampLength + holdLength + 2);
+    minTimes.assign (queue, 0);
+    minValues.assign (queue, 1.0);
+    rampValues.assign ((size_t) rampLength + 1, 1.0);
+    setCeiling (ceilingDb);
+    reset();
+}
+
+void TruePeakLimiter::reset() noexcept
+{
+    std::fill (windowL.begin(), windowL.end(), 0.0f);
+    std::fill (windowR.begin(), windowR.end(), 0.0f);
+    std::fill (delayL.begin(), delayL.end(), 0.0f);
+    std::fill (delayR.begin(), delayR.end(), 0.0f);
+    std::fill (rampValues.begin(), rampValues.end(), 1.0);
+    std::fill (minValues.begin(), minValues.end(), 1.0);
+    std::fill (minTimes.begin(), minTimes.end(), 0);
+    rampSum = (double) (rampLength + 1);
+    rampBelowOne = 0;
+    windowPos = delayPos = rampPos = 0;
+    minHead = minTail = 0;
+    sampleCount = 0;
+    lastEstimate = lastSubPeak = 0.0;
+    nyqP1[0] = nyqP1[1] = nyqP2[0] = nyqP2[1] = 0.0;
+    nyqPower = 0.0;
+    nyqSign = 1.0;
+    gain = 1.0;
+    reductionDb = 0.0f;
+}
+
+void TruePeakLimiter::setCeiling (float dB) noexcept
+{
+    if (! (dB == dB)) // NaN: keep the ceiling safe rather than unlimited
+        dB = -1.0f;
+    ceilingDb = std::min (0.0f, std::max (-6.0f, dB));
+    ceilingLinear = std::pow (10.0, ((double) ceilingDb - 0.05) / 20.0);
+}
+
+void TruePeakLimiter::process (float* left, float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0 || taps == 0)
+    {
+        reductionDb = 0.0f;
+        return;
+    }
+
+    const int queueSize = (int) minValues.size();
+    const int rampSize = rampLength + 1;
+    const int64_t window = (int64_t) (rampLength + holdLength);
+    const float* coeff = coefficients.data();
+    double minGain = 1.0;
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const float l = sanitise (left[s]);
+        const float r = sanitise (right[s]);
+
+        // 1-2. Into the doubled window; afterwards [windowPos, windowPos + taps) is oldest..newest.
+        windowL[(size_t) windowPos] = windowL[(size_t) (windowPos + taps)] = l;
+        windowR[(size_t) windowPos] = windowR[(size_t) (windowPos + taps)] = r;
+        if (++windowPos == taps)
+            windowPos = 0;
+        const float* wl = windowL.data() + windowPos;
+        const float* wr = windowR.data() + windowPos;
+
+        // 3. Seven interpolated points between window positions N-1 and N, both channels at once.
+        float accL[8] = {}, accR[8] = {};
+        for (int j = 0; j < taps; ++j)
+        {
+            const float* c = coeff + (size_t) j * 8;
+            const float xl = wl[j], xr = wr[j];
+            for (int k = 0; k < 8; ++k)
+            {
+                accL[k] += c[k] * xl;
+                accR[k] += c[k] * xr;
+            }
+        }
+
+        double y[9];
+        y[0] = std::max (std::abs (wl[centre - 1]), std::abs (wr[centre - 1]));
+        y[8] = std::max (std::abs (wl[centre]), std::abs (wr[centre]));
+        for (int k = 1; k < 8; ++k)
+            y[k] = std::max (std::abs (accL[k]), std::abs (accR[k]));
+
+        // 4. Largest point, refined by a parabola through each local maximum and its neighbours.
+        double e = y[0];
+        for (int k = 1; k < 9; ++k)
+            e = std::max (e, y[k]);
+        for (int k = 0; k < 8; ++k)
+        {
+            const double prev = k == 0 ? lastSubPeak : y[k - 1];
+            const double next = y[k + 1];
+            const double d = 2.0 * y[k] - prev - next;
+            if (y[k] >= prev && y[k] >= next && d > 0.0)
+                e = std::max (e, y[k] + (prev - next) * (prev - next) / (8.0 * d));
+        }
+        lastSubPeak = y[7];
+
+        // 5. Safety term for energy near half the sample rate, on the newest input.
+        nyqSign = -nyqSign;
+        nyqP1[0] += nyqCoeff * (nyqSign * l - nyqP1[0]);
+        nyqP2[0] += nyqCoeff * (nyqP1[0] - nyqP2[0]);
+        nyqP1[1] += nyqCoeff * (nyqSign * r - nyqP1[1]);
+        nyqP2[1] += nyqCoeff * (nyqP1[1] - nyqP2[1]);
+        const double m = std::max (nyqP2[0] * nyqP2[0], nyqP2[1] * nyqP2[1]);
+        nyqPower = std::max (m, nyqPower + nyqCoeff * (m - nyqPower));
+        e += 4.0 * std::sqrt (nyqPower);
+
+        // 6-7. Target gain for the larger of this and the previous estimate.
+        const double estimate = std::max (e, lastEstimate);
+        lastEstimate = e;
+        const double target = estimate > ceilingLinear ? ceilingLinear / estimate : 1.0;
+
+        // 8. Sliding minimum over the last A + H + 1 targets (monotonic queue in a ring).
+        while (minHead != minTail)
+        {
+            const int back = minTail == 0 ? queueSize - 1 : minTail - 1;
+            if (minValues[(size_t) back] < target)
+                break;
+            minTail = back;
+        }
+        minTimes[(size_t) minTail] = sampleCount;
+        minValues[(size_t) minTail] = target;
+        if (++minTail == queueSize)
+            minTail = 0;
+        while (minTimes[(size_t) minHead] < sampleCount - window)
+            if (++minHead == queueSize)
+                minHead = 0;
+        const double held = minValues[(size_t) minHead];
+        ++sampleCount;
+
+        // 9. Moving average over the last A + 1 minima: a linear ramp that ends as the peak leaves.
+        const double old = rampValues[(size_t) rampPos];
+        rampValues[(size_t) rampPos] = held;
+        if (++rampPos == rampSize)
+            rampPos = 0;
+        rampBelowOne += (held < 1.0 ? 1 : 0) - (old < 1.0 ? 1 : 0);
+        double average = 1.0;
+        if (rampBelowOne > 0)
+        {
+            // Summed afresh (at most 81 entries) rather than updated by difference: after a huge
+            // input the entries drop by many orders of magnitude, and a running sum would keep the
+            // cancellation error of the old values, far larger than the new ones.
+            rampSum = 0.0;
+            for (int k = 0; k < rampSize; ++k)
+                rampSum += rampValues[(size_t) k];
+            average = std::min (rampSum / (double) rampSize, 1.0);
+        }
+        else
+        {
+            rampSum = (double) rampSize; // every entry is exactly 1
+        }
+
+        // 10. Fall at once, rise at no more than the release rate.
+        gain = std::min (average, std::min (gain * releaseStep, 1.0));
+        minGain = std::min (minGain, gain);
+
+        // 11. Delayed signal out, new signal in.
+        const float g = (float) gain;
+        const float outL = delayL[(size_t) delayPos] * g;
+        const float outR = delayR[(size_t) delayPos] * g;
+        delayL[(size_t) delayPos] = l;
+        delayR[(size_t) delayPos] = r;
+        if (++delayPos == lookahead)
+            delayPos = 0;
+        left[s] = outL;
+        right[s] = outR;
+    }
+
+    reductionDb = (float) std::max (0.0, -20.0 * std::log10 (minGain));
+}
+} // namespace Corvelle
