@@ -50,6 +50,20 @@ inline Stereo sawChord (double rate, double seconds, double peak, double fadeMs 
     return s;
 }
 
+// An eighth-order Butterworth low-pass over both channels, in place: turns the hard-edged chord
+// into a band-limited one on which meters with different interpolators must agree.
+inline void lowPass (Stereo& s, double rate, double cutoff)
+{
+    auto coeffs = juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod ((float) cutoff, rate, 8);
+    for (auto* ch : { &s.l, &s.r })
+        for (auto* c : coeffs)
+        {
+            juce::dsp::IIR::Filter<float> f (c);
+            for (auto& v : *ch)
+                v = f.processSample (v);
+        }
+}
+
 inline std::vector<float> sine (double rate, int n, double freq, double amplitude, double phase = 0.0,
                                 double fadeMs = 0.0)
 {

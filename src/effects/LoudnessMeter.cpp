@@ -1,0 +1,273 @@
+#include "effects/LoudnessMeter.h"
+
+#include "effects/BesselI0.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Corvelle
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+inline float energyToLufs (double sum, int length) noexcept
+{
+    const double mean = std::max (sum, 0.0) / (double) length;
+    return mean > 1e-30 ? (float) (10.0 * std::log10 (mean) - 0.691) : LoudnessMeter::noValue;
+}
+
+inline float peakToDb (float peak) noexcept
+{
+    return peak > 0.0f ? (float) (20.0 * std::log10 ((double) peak)) : LoudnessMeter::noValue;
+}
+} // namespace
+
+LoudnessMeter::LoudnessMeter()
+{
+    prepare (48000.0);
+}
+
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::designFilters()
+{
+    const double fs = sampleRate;
+
+    // Stage 1: the high shelf that models the head.
+    {
+        const double k = std::tan (pi * 1681.974450955533 / fs);
+        const double vh = 1.5848647011308556, vb = 1.2587209302325617, q = 0.70717523695541962;
+        const double a0 = 1.0 + k / q + k * k;
+        shelf[0] = (vh + vb * k / q + k * k) / a0;
+        shelf[1] = 2.0 * (k * k - vh) / a0;
+        shelf[2] = (vh - vb * k / q + k * k) / a0;
+        shelf[3] = 2.0 * (k * k - 1.0) / a0;
+        shelf[4] = (1.0 - k / q + k * k) / a0;
+    }
+
+    // Stage 2: the high-pass (RLB curve), its numerator scaled so that its high-frequency gain
+    // is the same at every rate as at 48 kHz.
+    {
+        const double q = 0.50032703732387729;
+        const double k = std::tan (pi * 38.13547087602444 / fs);
+        const double a0 = 1.0 + k / q + k * k;
+        const double k48 = std::tan (0.002495960732193873);
+        const double a048 = 1.0 + k48 / q + k48 * k48;
+        const double x = a048 / a0;
+        highPass[0] = x;
+        highPass[1] = -2.0 * x;
+        highPass[2] = x;
+        highPass[3] = 2.0 * (k * k - 1.0) / a0;
+        highPass[4] = (1.0 - k / q + k * k) / a0;
+    }
+}
+
+void LoudnessMeter::buildTruePeakTable()
+{
+    const double i0Beta = besselI0 (6.0);
+    for (int j = 0; j < truePeakTaps; ++j)
+        truePeakTable[j][0] = 0.0f;
+    for (int phase = 1; phase < 4; ++phase)
+    {
+        double row[truePeakTaps];
+        double sum = 0.0;
+        for (int j = 0; j < truePeakTaps; ++j)
+        {
+            const double t = (double) (11 - j) + phase / 4.0;
+            const double sinc = std::abs (t) < 1e-12 ? 1.0 : std::sin (pi * t) / (pi * t);
+            const double u = t / 12.0;
+            const double w = std::abs (u) < 1.0 ? besselI0 (6.0 * std::sqrt (1.0 - u * u)) / i0Beta : 0.0;
+            row[j] = sinc * w;
+            sum += row[j];
+        }
+        for (int j = 0; j < truePeakTaps; ++j)
+            truePeakTable[j][phase] = (float) (row[j] / sum);
+    }
+}
+
+void LoudnessMeter::prepare (double rate)
+{
+    sampleRate = std::max (rate, 1.0);
+    designFilters();
+    blockLength = std::max (1, (int) std::lround (0.1 * sampleRate));
+    momentaryLength = 4 * blockLength;
+    shortTermLength = 30 * blockLength;
+    energies.assign ((size_t) shortTermLength, 0.0);
+    histogramCounts.assign ((size_t) histogramBins, 0);
+    histogramPower.assign ((size_t) histogramBins, 0.0);
+    buildTruePeakTable();
+    restart();
+}
+
+void LoudnessMeter::restart() noexcept
+{
+    for (auto& ch : filterState)
+        for (double& s : ch)
+            s = 0.0;
+    std::fill (energies.begin(), energies.end(), 0.0);
+    std::fill (histogramCounts.begin(), histogramCounts.end(), 0);
+    std::fill (histogramPower.begin(), histogramPower.end(), 0.0);
+    ringPos = 0;
+    momentaryCount = shortTermCount = 0;
+    samplesSeen = 0;
+    gatingBlocks = 0;
+    integratedBlocks = -1;
+    momentarySum = shortTermSum = momentaryFresh = shortTermFresh = 0.0;
+    for (auto& ch : truePeakRing)
+        for (float& s : ch)
+            s = 0.0f;
+    truePeakPos = 0;
+    samplePeakValue = 0.0f;
+    truePeakValue = 0.0f;
+}
+
+void LoudnessMeter::process (const float* left, const float* right, int numSamples) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+    if (right == nullptr)
+        right = left;
+
+    const double sb0 = shelf[0], sb1 = shelf[1], sb2 = shelf[2], sa1 = shelf[3], sa2 = shelf[4];
+    const double hb0 = highPass[0], hb1 = highPass[1], hb2 = highPass[2], ha1 = highPass[3], ha2 = highPass[4];
+    const int ringSize = shortTermLength;
+
+    for (int s = 0; s < numSamples; ++s)
+    {
+        const float l = left[s], r = right[s];
+
+        // Sample peak and true peak.
+        samplePeakValue = std::max ({ samplePeakValue, std::abs (l), std::abs (r) });
+        truePeakRing[0][truePeakPos] = truePeakRing[0][truePeakPos + truePeakTaps] = l;
+        truePeakRing[1][truePeakPos] = truePeakRing[1][truePeakPos + truePeakTaps] = r;
+        if (++truePeakPos == truePeakTaps)
+            truePeakPos = 0;
+        float tp = std::max ({ truePeakValue, std::abs (l), std::abs (r) });
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* w = truePeakRing[c] + truePeakPos;
+            float acc1 = 0.0f, acc2 = 0.0f, acc3 = 0.0f;
+            for (int j = 0; j < truePeakTaps; ++j)
+            {
+                acc1 += truePeakTable[j][1] * w[j];
+                acc2 += truePeakTable[j][2] * w[j];
+                acc3 += truePeakTable[j][3] * w[j];
+            }
+            tp = std::max ({ tp, std::abs (acc1), std::abs (acc2), std::abs (acc3) });
+        }
+        truePeakValue = tp;
+
+        // K-weighting, both stages in transposed direct form II.
+        double e = 0.0;
+        const float in[2] = { l, r };
+        for (int c = 0; c < 2; ++c)
+        {
+            double* st = filterState[c];
+            const double x = in[c];
+            const double y1 = sb0 * x + st[0];
+            st[0] = sb1 * x - sa1 * y1 + st[1];
+            st[1] = sb2 * x - sa2 * y1;
+            const double y2 = hb0 * y1 + st[2];
+            st[2] = hb1 * y1 - ha1 * y2 + st[3];
+            st[3] = hb2 * y1 - ha2 * y2;
+            e += y2 * y2;
+        }
+
+        // Running window sums, each replaced by its fresh accumulation once per window length so
+        // that rounding errors never outlive one window.
+        int momentaryOld = ringPos - momentaryLength;
+        if (momentaryOld < 0)
+            momentaryOld += ringSize;
+        const double leavingMomentary = energies[(size_t) momentaryOld];
+        const double leavingShortTerm = energies[(size_t) ringPos];
+        energies[(size_t) ringPos] = e;
+        if (++ringPos == ringSize)
+            ringPos = 0;
+        momentarySum += e - leavingMomentary;
+        shortTermSum += e - leavingShortTerm;
+        momentaryFresh += e;
+        shortTermFresh += e;
+        if (++shortTermCount >= shortTermLength)
+        {
+            shortTermSum = shortTermFresh;
+            shortTermFresh = 0.0;
+            shortTermCount = 0;
+        }
+        if (++momentaryCount >= momentaryLength)
+        {
+            momentarySum = momentaryFresh;
+            momentaryFresh = 0.0;
+            momentaryCount = 0;
+        }
+
+        // A 400 ms gating block every 100 ms (75 % overlap), into the histogram when above -70 LUFS.
+        ++samplesSeen;
+        if (samplesSeen >= momentaryLength && (samplesSeen - momentaryLength) % blockLength == 0)
+        {
+            ++gatingBlocks;
+            const double z = std::max (momentarySum, 0.0) / (double) momentaryLength;
+            if (z > 0.0)
+            {
+                const double loudness = 10.0 * std::log10 (z) - 0.691;
+                if (loudness > -70.0)
+                {
+                    const int bin = std::min (std::max ((int) std::floor ((loudness + 70.0) / 0.01), 0), histogramBins - 1);
+                    histogramCounts[(size_t) bin] += 1;
+                    histogramPower[(size_t) bin] += z;
+                }
+            }
+        }
+    }
+}
+
+float LoudnessMeter::momentaryLufs() const noexcept { return energyToLufs (momentarySum, momentaryLength); }
+float LoudnessMeter::shortTermLufs() const noexcept { return energyToLufs (shortTermSum, shortTermLength); }
+float LoudnessMeter::samplePeakDb() const noexcept { return peakToDb (samplePeakValue); }
+float LoudnessMeter::truePeakDb() const noexcept { return peakToDb (truePeakValue); }
+
+float LoudnessMeter::integratedLufs() const noexcept
+{
+    if (histogramCounts.size() < (size_t) histogramBins)
+        return noValue;
+
+    int64_t n = 0;
+    double p = 0.0;
+    for (int b = 0; b < histogramBins; ++b)
+    {
+        n += histogramCounts[(size_t) b];
+        p += histogramPower[(size_t) b];
+    }
+    if (n == 0)
+        return noValue;
+
+    // Relative gate: 10 LU under the loudness of the blocks above the absolute gate.
+    const double gate = 10.0 * std::log10 (p / (double) n) - 0.691 - 10.0;
+    int64_t n2 = 0;
+    double p2 = 0.0;
+    for (int b = 0; b < histogramBins; ++b)
+    {
+        if (-70.0 + ((double) b + 0.5) * 0.01 > gate)
+        {
+            n2 += histogramCounts[(size_t) b];
+            p2 += histogramPower[(size_t) b];
+        }
+    }
+    if (n2 == 0 || ! (p2 / (double) n2 > 1e-30))
+        return noValue;
+    return (float) (10.0 * std::log10 (p2 / (double) n2) - 0.691);
+}
+
+void LoudnessMeter::publish (Readings& out) noexcept
+{
+    out.values[momentary].store (momentaryLufs(), std::memory_order_relaxed);
+    out.values[shortTerm].store (shortTermLufs(), std::memory_order_relaxed);
+    if (gatingBlocks != integratedBlocks)
+    {
+        integratedBlocks = gatingBlocks;
+        out.values[integrated].store (integratedLufs(), std::memory_order_relaxed);
+    }
+    out.values[samplePeak].store (samplePeakDb(), std::memory_order_relaxed);
+    out.values[truePeak].store (truePeakDb(), std::memory_order_relaxed);
+}
+} // namespace Corvelle
