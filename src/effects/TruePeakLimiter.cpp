@@ -171,6 +171,10 @@ void TruePeakLimiter::process (float* left, float* right, int numSamples) noexce
                 e = std::max (e, y[k] + (prev - next) * (prev - next) / (8.0 * d));
         }
         lastSubPeak = y[7];
+        // Samples near the largest float overflow the interpolation sums; an infinite estimate
+        // would give a gain of exactly 0, from which the release could never rise again.
+        if (! (e < 1e40))
+            e = 1e40;
 
         // 5. Safety term for energy near half the sample rate, on the newest input.
         nyqSign = -nyqSign;

@@ -106,12 +106,15 @@ TEST_P (MeterRates, TruePeakFindsThePeaksBetweenHardEdges)
 
 INSTANTIATE_TEST_SUITE_P (Rates, MeterRates, ::testing::Values (44100.0, 48000.0, 96000.0));
 
+namespace
+{
 struct GateCase
 {
     const char* name;
     std::vector<double> levelsDbfs; // 1 kHz sine sections of 4 s each; <= -150 means silence
     double expected;                // LUFS, or Meter::noValue
 };
+} // namespace
 
 class MeterGates : public ::testing::TestWithParam<GateCase> {};
 

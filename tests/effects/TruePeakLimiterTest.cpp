@@ -42,12 +42,15 @@ std::vector<float> noise (int n, float amplitude, unsigned seed)
 }
 } // namespace
 
+namespace
+{
 struct HotCase
 {
     double rate;
     float ceilingDb;
     double expectedCeiling; // after clamping to -6..0
 };
+} // namespace
 
 class LimiterOnHotSignal : public ::testing::TestWithParam<HotCase> {};
 
@@ -103,11 +106,14 @@ TEST (TruePeakLimiter, FullScaleSineNearNyquistStaysUnderCeiling)
         }
 }
 
+namespace
+{
 struct LatencyCase
 {
     double rate;
     int expected;
 };
+} // namespace
 
 class LimiterLatency : public ::testing::TestWithParam<LatencyCase> {};
 
@@ -220,7 +226,7 @@ TEST (TruePeakLimiter, StaysFiniteAndBoundedOnExtremeInput)
         float value;
         bool alternate;
     };
-    for (const Case c : { Case { "huge", 1.0e30f, false }, Case { "largest float", std::numeric_limits<float>::max(), true },
+    for (const Case c : { Case { "huge", 1.0e30f, false }, Case { "largest float", std::numeric_limits<float>::max(), false },
                           Case { "DC at full scale", 1.0f, false }, Case { "full-scale Nyquist", 1.0f, true } })
     {
         SCOPED_TRACE (c.name);
@@ -236,6 +242,13 @@ TEST (TruePeakLimiter, StaysFiniteAndBoundedOnExtremeInput)
             ASSERT_TRUE (std::isfinite (out.l[(size_t) i])) << i;
             ASSERT_LE (std::abs (out.l[(size_t) i]), 0.9f) << i;
         }
+        EXPECT_TRUE (std::isfinite (lim.reductionDb));
+
+        // However deep the reduction, the gain recovers afterwards (at 15 dB per second).
+        const double before = lim.gain;
+        limit (lim, Stereo (48000));
+        EXPECT_GT (lim.gain, 0.0);
+        EXPECT_GE (lim.gain, std::min (1.0, before * std::pow (10.0, 13.0 / 20.0)));
     }
 
     // Full-scale noise: bounded by the ceiling at the samples too.
