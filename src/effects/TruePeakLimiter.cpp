@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Corvelle
@@ -11,6 +12,21 @@ namespace Corvelle
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+
+// Four float lanes (SSE on x86, NEON on ARM) through the compiler's generic vector extension.
+typedef float Lanes __attribute__ ((vector_size (16)));
+
+inline Lanes load (const float* p) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, p, sizeof (Lanes));
+    return v;
+}
+
+inline Lanes broadcast (float x) noexcept
+{
+    return Lanes { x, x, x, x };
+}
 
 inline float sanitise (float x) noexcept
 {
@@ -139,18 +155,35 @@ void TruePeakLimiter::process (float* left, float* right, int numSamples) noexce
         const float* wl = windowL.data() + windowPos;
         const float* wr = windowR.data() + windowPos;
 
-        // 3. Seven interpolated points between window positions N-1 and N, both channels at once.
-        float accL[8] = {}, accR[8] = {};
-        for (int j = 0; j < taps; ++j)
+        // 3. Seven interpolated points between window positions N-1 and N, both channels at once:
+        // each tap row holds the eight phases, so one row is two four-lane multiply-adds per channel.
+        // Two taps per step into separate sums (taps = 2N is even) keeps more additions in flight.
+        Lanes accL0 {}, accL1 {}, accR0 {}, accR1 {};
+        Lanes accL2 {}, accL3 {}, accR2 {}, accR3 {};
+        for (int j = 0; j < taps; j += 2)
         {
             const float* c = coeff + (size_t) j * 8;
-            const float xl = wl[j], xr = wr[j];
-            for (int k = 0; k < 8; ++k)
-            {
-                accL[k] += c[k] * xl;
-                accR[k] += c[k] * xr;
-            }
+            const Lanes c0 = load (c), c1 = load (c + 4), c2 = load (c + 8), c3 = load (c + 12);
+            const Lanes xl = broadcast (wl[j]), xr = broadcast (wr[j]);
+            const Lanes yl = broadcast (wl[j + 1]), yr = broadcast (wr[j + 1]);
+            accL0 += c0 * xl;
+            accL1 += c1 * xl;
+            accR0 += c0 * xr;
+            accR1 += c1 * xr;
+            accL2 += c2 * yl;
+            accL3 += c3 * yl;
+            accR2 += c2 * yr;
+            accR3 += c3 * yr;
         }
+        accL0 += accL2;
+        accL1 += accL3;
+        accR0 += accR2;
+        accR1 += accR3;
+        float accL[8], accR[8];
+        std::memcpy (accL, &accL0, sizeof (Lanes));
+        std::memcpy (accL + 4, &accL1, sizeof (Lanes));
+        std::memcpy (accR, &accR0, sizeof (Lanes));
+        std::memcpy (accR + 4, &accR1, sizeof (Lanes));
 
         double y[9];
         y[0] = std::max (std::abs (wl[centre - 1]), std::abs (wr[centre - 1]));
