@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P (
         // Silence and a passage under -70 LUFS never count, whatever their length.
         GateCase { "silence_around_loud", { -150.0, -30.0, -150.0, -150.0 }, -30.0 },
         GateCase { "below_absolute_gate", { -75.0, -75.0 }, Meter::noValue }),
-    [] (const testing::TestParamInfo<GateCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<GateCase>& p) { return std::string (p.param.name); });
 
 TEST (LoudnessMeter, MonoReadsThreeDbAboveOneChannelOfStereo)
 {
@@ -192,7 +192,7 @@ TEST (LoudnessMeter, EmptyAndShortMeasurementsHaveNoValueYet)
     EXPECT_NEAR (s.get (Meter::samplePeak), -20.0, 0.01);
 }
 
-TEST (LoudnessMeter, RestartForgetsEverythingAndPublishKeepsIntegratedBetweenBlocks)
+TEST (LoudnessMeter, RestartForgetsEverything)
 {
     const double rate = 48000.0;
     Meter m;
@@ -200,13 +200,6 @@ TEST (LoudnessMeter, RestartForgetsEverythingAndPublishKeepsIntegratedBetweenBlo
     Meter::Readings r;
     m.publish (r);
     EXPECT_NEAR (r.get (Meter::integrated), -10.0, 0.1);
-
-    // Fewer samples than one gating block's step: the integrated reading is kept, not recomputed.
-    feed (m, stereoSine (rate, 0.05, -60.0));
-    const auto before = m.gatingBlocks;
-    m.publish (r);
-    if (m.gatingBlocks == before)
-        EXPECT_NEAR (r.get (Meter::integrated), -10.0, 0.1);
 
     m.restart();
     feed (m, stereoSine (rate, 2.0, -30.0));

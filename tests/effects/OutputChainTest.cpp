@@ -138,7 +138,7 @@ TEST_P (SilenceGate, WritesExactZerosOnlyAfterTheHoldAndOnlyWhenAllowed)
 INSTANTIATE_TEST_SUITE_P (Holds, SilenceGate,
                           ::testing::Values (GateCase { "plain", 0.1, false }, GateCase { "with_delay_tail", 0.35, false },
                                              GateCase { "limiter_on", 0.1, true }),
-                          [] (const testing::TestParamInfo<GateCase>& info) { return std::string (info.param.name); });
+                          [] (const testing::TestParamInfo<GateCase>& p) { return std::string (p.param.name); });
 
 TEST (OutputChain, GateOpensAtOnceForTheFirstLoudSample)
 {
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (FadeCase { "dc_on", false, true, true }, FadeCase { "dc_off", false, false, true },
                        FadeCase { "limiter_on", true, true, true }, FadeCase { "limiter_off", true, false, true },
                        FadeCase { "dc_on_at_once", false, true, false }, FadeCase { "limiter_on_at_once", true, true, false }),
-    [] (const testing::TestParamInfo<FadeCase>& info) { return std::string (info.param.name); });
+    [] (const testing::TestParamInfo<FadeCase>& p) { return std::string (p.param.name); });
 
 TEST (OutputChain, LimiterSwitchedBackWithinItsFadeReversesSmoothly)
 {
