@@ -1,0 +1,108 @@
+#include "engine/Envelope.h"
+
+namespace Corvelle
+{
+float Envelope::step() noexcept
+{
+    switch (stage)
+    {
+        case idle:
+            return 0.0f;
+
+        case attackStage:
+            level += attackRate;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = decayRate > 0.0f ? decayStage : sustainStage;
+            }
+            return level;
+
+        case decayStage:
+            level -= decayRate;
+            if (level <= sustain)
+            {
+                level = sustain;
+                stage = sustainStage;
+            }
+            return level;
+
+        case sustainStage:
+            level = sustain;
+            return level;
+
+        case releaseStage:
+            level -= releaseRate;
+            if (level <= 0.0f)
+            {
+                level = 0.0f;
+                stage = idle;
+            }
+            return level;
+
+        default:
+            return level;
+    }
+}
+
+void Envelope::recalculateRates() noexcept
+{
+    const double sr = sampleRate;
+
+    attackRate = attack > 0.0f ? (float) (1.0 / ((double) attack * sr)) : -1.0f;
+    decayRate = decay > 0.0f ? (float) ((1.0 - (double) sustain) / ((double) decay * sr)) : -1.0f;
+
+    const float fromLevel = (releaseFromLevel && stage == releaseStage) ? releaseLevel : sustain;
+    releaseRate = release > 0.0f ? (float) ((double) fromLevel / ((double) release * sr)) : -1.0f;
+
+    if (stage == releaseStage && releaseRate <= 0.0f)
+    {
+        level = 0.0f;
+        stage = idle;
+    }
+    else if (stage == decayStage && (decayRate <= 0.0f || sustain >= level))
+    {
+        stage = sustainStage;
+    }
+    else if (stage == attackStage && attackRate <= 0.0f)
+    {
+        stage = decayRate > 0.0f ? decayStage : sustainStage;
+    }
+}
+
+void Envelope::noteOn() noexcept
+{
+    if (attackRate > 0.0f)
+    {
+        stage = attackStage;
+    }
+    else if (decayRate > 0.0f)
+    {
+        level = 1.0f;
+        stage = decayStage;
+    }
+    else
+    {
+        level = sustain;
+        stage = sustainStage;
+    }
+}
+
+void Envelope::noteOff() noexcept
+{
+    if (stage == idle)
+        return;
+
+    if (release > 0.0f)
+    {
+        releaseLevel = level;
+        releaseRate = (float) ((double) level / ((double) release * sampleRate));
+        stage = releaseStage;
+    }
+    else
+    {
+        level = 0.0f;
+        stage = idle;
+    }
+}
+} // namespace Corvelle

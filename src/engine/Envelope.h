@@ -1,0 +1,55 @@
+#pragma once
+
+namespace Corvelle
+{
+// Linear ADSR stepped once per call of step(). The processor writes the times and the sustain
+// level, then calls recalculateRates(); the voice starts and releases it.
+struct Envelope
+{
+    enum Stage : int
+    {
+        idle = 0,
+        attackStage = 1,
+        decayStage = 2,
+        sustainStage = 3,
+        releaseStage = 4
+    };
+
+    int stage = idle;
+    float attack = 0.01f;   // seconds
+    float decay = 0.15f;    // seconds
+    float sustain = 0.8f;   // level 0..1
+    float release = 0.35f;  // seconds
+    double sampleRate = 44100.0; // steps per second
+    float level = 0.0f;
+    float attackRate = -1.0f;  // level change per step; -1 when the time is 0 or less
+    float decayRate = -1.0f;
+    float releaseRate = -1.0f;
+    float releaseLevel = 0.0f;
+    // Release keeps the slope from the level at which it began (oversampled paths); when clear the
+    // release slope is recomputed from the sustain level, as the ECO engine always did.
+    bool releaseFromLevel = false;
+
+    // Advances one step and returns the new value.
+    float step() noexcept;
+
+    // Recomputes the three rates from the times, the sustain level and sampleRate, and settles
+    // the stage when a rate has become unusable.
+    void recalculateRates() noexcept;
+
+    // Note-on: attack from the current level, or straight to decay/sustain for zero times.
+    void noteOn() noexcept;
+
+    // Note-off: release from the current level; a zero release time silences at once.
+    void noteOff() noexcept;
+
+    // Silent and idle.
+    void stop() noexcept
+    {
+        level = 0.0f;
+        stage = idle;
+    }
+
+    bool isIdle() const noexcept { return stage == idle; }
+};
+} // namespace Corvelle

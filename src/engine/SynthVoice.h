@@ -1,0 +1,349 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "engine/EcoSvf.h"
+#include "engine/Envelope.h"
+#include "engine/LFO.h"
+#include "engine/ModSequencer.h"
+#include "engine/WavetableOscillator.h"
+#include "processor/Quality.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// One sounding note: four oscillators with unison, sub and noise, drive, filter, two envelopes, two
+// LFOs and the modulation matrix, rendered through the path of the quality in effect.
+//
+// The processor's parameter push writes the public control inputs before every block; the voice
+// reads them and never changes them. The voice allocator sets startMode, glideSource and the steal
+// fade; the processor's preparation calls setQuality() and then prepare() and sets modSequencer.
+class SynthVoice : public juce::SynthesiserVoice
+{
+public:
+    static constexpr int numOscs = 4;
+    static constexpr int maxUnison = 8;
+    static constexpr int maxSubBlock = 32;
+    static constexpr int ringSize = 16;
+    static constexpr int historySize = 35;
+    static constexpr int maxOsBlock = maxSubBlock * 8;
+
+    enum class Path : int
+    {
+        ECO = 0,
+        STANDARD = 1,
+        STUDIO = 2
+    };
+
+    static Path pathOf (Corvelle::Quality q) noexcept
+    {
+        return q == Corvelle::Quality::ECO ? Path::ECO
+                                           : (q == Corvelle::Quality::STUDIO ? Path::STUDIO : Path::STANDARD);
+    }
+
+    using Bank = std::array<std::array<WavetableOscillator, maxUnison>, numOscs>;
+
+    struct ModSlot
+    {
+        int src = 0;       // 0..11, see the source list
+        int dst = 0;       // 0..15, see the destination list
+        float amount = 0;  // -1..1
+    };
+
+    // Grid stepper state of one envelope: the two latest grid values and the position between them.
+    struct EnvRef
+    {
+        double acc = 0.0;
+        float prev = 0.0f;
+        float next = 0.0f;
+        bool valid = false;
+    };
+
+    // One channel of the ECO four-pole ladder.
+    struct EcoLadder
+    {
+        double rate = 44100.0;
+        float y[4] {};
+        float z[4] {};
+        float cutoff = 2000.0f;
+        float k4 = 1.2f;
+        float g = 0.0f;
+        float k = 0.0f;
+
+        void reset() noexcept
+        {
+            for (int i = 0; i < 4; ++i)
+                y[i] = z[i] = 0.0f;
+        }
+    };
+
+    // State of one oversampled render path (one for STANDARD, one for STUDIO).
+    struct OsPath
+    {
+        int osFactor = 4;
+        int blepKernelTaps = 7;
+        int blepKernelCentre = 3;
+        int padDelay = 0;
+        int ladderMultiple = 2;
+        int ladderStages = 1;
+        int ladderControlDelay = 0;
+        double osRate = 192000.0;
+        double ladderRate = 96000.0;
+        double pathLatency = 0.0;
+
+        struct Biquad
+        {
+            float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+            float s1[2] {};
+            float s2[2] {};
+        };
+        std::array<Biquad, 4> foldEq {};
+        bool foldEqActive = false;
+
+        bool foldDoubleRate = true;
+        int foldDelay = 0;
+        std::array<std::array<float, historySize + maxOsBlock>, 2> foldGroup {};
+
+        bool offReferenceRate = false;
+        int gridNoiseFactor = 4;
+        std::array<float, 64> noiseRing {};
+        std::int64_t noiseWritten = 0;
+        std::int64_t noiseRead = 0;
+        double noisePos = 1.0;
+
+        std::array<float, 15> blepKernel {};
+        std::array<std::array<float, historySize + maxOsBlock>, 2> blepGroup {};
+        std::array<std::array<float, historySize + maxOsBlock>, 2> smoothGroup {};
+
+        struct LadderChannel
+        {
+            float s[4] {};
+            float ring[8] {};
+            int index = 0;
+        };
+        std::array<LadderChannel, 2> osLadder {};
+
+        // Run-time state back to its state after preparation.
+        void reset() noexcept;
+    };
+
+    SynthVoice();
+    ~SynthVoice() override;
+
+    //==============================================================================
+    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int newValue) override;
+    void controllerMoved (int controllerNumber, int newValue) override;
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    //==============================================================================
+    // Preparation (host thread, audio stopped): always after setQuality().
+    void prepare (double newSampleRate);
+
+    // Requests a quality: an idle voice switches at once, a sounding one cross-fades over 30 ms.
+    void setQuality (Corvelle::Quality q);
+
+    void beginFade (Path p);
+    void switchPathNow (Path p);
+    void configureBank (Bank& bank, WavetableOscillator& sub, Path p);
+
+    //==============================================================================
+    // Helpers for the parameter push.
+
+    // Waveform of oscillator osc (0..3) from its parameter choice, in all copies of both banks.
+    void setOscWave (int osc, int choice);
+    // Shape of oscillator osc: the control input, the shape in use and every copy of both banks.
+    void setOscShape (int osc, float shape) noexcept;
+    // Sub oscillator waveform from the sub_wave choice (1 Pulse, else Sine), shape 0.5, both banks.
+    void setSubWave (int choice) noexcept;
+    // Filter mode (0 low-pass, 1 band-pass, 2 high-pass), also into the ECO state-variable filter.
+    void setFilterMode (int mode) noexcept;
+
+    // Fixed random seeds for reproducible offline renders (the voice and both LFOs).
+    void setDeterministic (bool shouldBeDeterministic) noexcept
+    {
+        deterministic = shouldBeDeterministic;
+        lfo1.deterministic = shouldBeDeterministic;
+        lfo2.deterministic = shouldBeDeterministic;
+    }
+
+    // Envelope value for the current host sample, per host sample or on the 48 kHz grid.
+    float nextEnv (Corvelle::Envelope& env, EnvRef& ref) noexcept;
+
+    // ECO render of one sub-block (at most 32 samples) of the given bank from the control arrays.
+    void renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
+                        float* left, float* right) noexcept;
+
+    // Oversampled render of one sub-block; until the oversampled path is in place it renders ECO.
+    void renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& sub, int numSamples,
+                       int numChannels, float* left, float* right) noexcept;
+
+    OsPath& osPathFor (Path p) noexcept { return p == Path::STUDIO ? studioPath : standardPath; }
+
+    //==============================================================================
+    // Control inputs, written only by the parameter push.
+    std::array<int, numOscs> oscCoarse { 0, 0, 0, 0 };               // semitones -24..24
+    std::array<float, numOscs> oscFine { 0, 0, 0, 0 };               // cents -100..100
+    std::array<float, numOscs> oscShape { 0.5f, 0.5f, 0.5f, 0.5f };  // 0..1
+    std::array<float, numOscs> oscLevel { 0.8f, 0, 0, 0 };           // 0..1
+    std::array<bool, numOscs> oscUnison { false, false, false, false };
+    float subLevel = 0.0f;
+    float noiseLevel = 0.0f;
+    int unisonVoices = 1;          // 1..8
+    float unisonDetune = 0.0f;     // 0..0.08
+    float unisonSpread = 0.0f;     // 0..1
+    bool unisonFree = false;
+    float filterCutoff = 20000.0f; // Hz
+    float filterRes = 0.3f;        // 0.1..1.2
+    float filterDrive = 1.0f;      // >= 1
+    float filterEnvAmount = 0.0f;  // 0..1, units of 8000 Hz
+    int filterMode = 0;            // 0 LP, 1 BP, 2 HP
+    int filterType = 0;            // 0 state-variable, 1 ladder
+    float filterEnvSemis = 0.0f;   // -96..96
+    float filterKeytrack = 0.0f;   // 0..1
+    float fenvVelocity = 0.0f;     // 0..1
+    float ampVelocity = 1.0f;      // 0..1
+    float masterGain = 1.0f;       // 0..1
+    float glideTime = 0.0f;        // seconds
+    std::array<float, 4> macros { 0, 0, 0, 0 };
+    std::array<ModSlot, 4> modSlots {};
+
+    // Other inputs set from outside.
+    Corvelle::Quality quality = Corvelle::Quality::ECO;
+    juce::AudioBuffer<float>* sideBuffer = nullptr;
+    ModSequencer* modSequencer = nullptr;
+    int startMode = 0;         // set by the allocator just before a start; cleared by the start
+    float glideSource = -1.0f; // note a full start glides from; -1 for none
+    bool stealFading = false;
+    int stealPos = 0;
+    int stealLength = 221;
+    bool deterministic = false;
+
+    // Per-note state.
+    int pitchWheel = 8192;
+    int modWheel = 0;
+    float velocity = 0.0f;
+    float targetNote = 69.0f;
+    float targetHz = 440.0f;
+    float currentNote = 69.0f;
+    float glideFrom = 69.0f;
+    int glideSamples = 1;
+    int glidePos = 0;
+    bool gliding = false;
+    float baseHz = 440.0f;
+    juce::Random noiseRandom;
+    juce::Random unisonRandom;
+    juce::Random hostNoiseRandom;
+
+    double sampleRate = 44100.0;
+
+    // Oscillator banks: the live bank renders currentPath, the fade bank fadeTarget.
+    Bank liveBank {};
+    WavetableOscillator liveSub {};
+    Bank fadeBank {};
+    WavetableOscillator fadeSub {};
+    std::array<WavetableOscillator::Waveform, numOscs> oscWave { WavetableOscillator::Saw, WavetableOscillator::Pulse,
+                                                             WavetableOscillator::Sine, WavetableOscillator::Triangle };
+
+    // ECO filters.
+    EcoSvf ecoSvf;
+    float svfCutoffLimit = 21609.0f;
+    std::array<EcoLadder, 2> ecoLadder {};
+    float driveGain = 1.0f;
+    float lastEcoCutoff = 2000.0f;
+    float lastEcoRes = 0.3f;
+
+    Corvelle::Envelope ampEnv;
+    Corvelle::Envelope filterEnv;
+    LFO lfo1;
+    LFO lfo2;
+
+    // Oversampled paths.
+    std::array<int, 3> osFactors { 1, 4, 8 };
+    OsPath standardPath;
+    OsPath studioPath;
+    int commonLatency = 0;
+
+    // Quality paths and cross-fade.
+    Path currentPath = Path::ECO;
+    Path fadeTarget = Path::ECO;
+    Path pendingPath = Path::ECO;
+    bool fading = false;
+    bool fadePending = false;
+    int fadePos = 0;
+    int fadeLength = 0;
+
+    // Modulation on the grid.
+    double envGridRatio = 0.0;
+    EnvRef ampRef;
+    EnvRef filterRef;
+    std::array<float, numOscs> oscShapeNow { 0.5f, 0.5f, 0.5f, 0.5f };
+
+    // Per-sample controls of the current sub-block.
+    float ctlLevel[numOscs][maxSubBlock] {};
+    float ctlFreq[numOscs][maxSubBlock] {};
+    float ctlShape[numOscs][maxSubBlock] {};
+    float ctlDetune[maxSubBlock] {};
+    float ctlSubFreq[maxSubBlock] {};
+    float ctlCutoff[maxSubBlock] {};
+    float ctlRes[maxSubBlock] {};
+    float ctlAmp[maxSubBlock] {};
+    float ctlNoise[maxSubBlock] {};
+
+    // History for the oversampled path.
+    std::array<float, numOscs> prevLevel {};
+    std::array<float, numOscs> prevShape {};
+    bool controlsPrimed = false;
+    float cutoffRing[ringSize] {};
+    float resRing[ringSize] {};
+    float ampRing[ringSize] {};
+    int ringPos = 0;
+    bool ringsPrimed = false;
+    int zeroAmpCount = 0;
+
+    // Scratch.
+    float liveOutL[maxSubBlock] {}, liveOutR[maxSubBlock] {};
+    float fadeOutL[maxSubBlock] {}, fadeOutR[maxSubBlock] {};
+    float stealGain[maxSubBlock] {};
+    float osMix[2][maxOsBlock] {};
+    float foldSum[2][2 * maxOsBlock] {};
+
+    // Noise on the 48 kHz grid.
+    bool noiseOnGrid = false;
+    float gridNoise[256] {};
+    std::int64_t gridNoiseCount = 0;
+    double gridNoiseClock = 0.0;
+
+private:
+    // Values of the control pass that stay fixed for one render call.
+    struct BlockControls
+    {
+        float bendRatio = 1.0f;
+        float bend = 0.0f;
+        float ampVel = 1.0f;
+        float fenvVel = 1.0f;
+        bool pitchTracking = false;
+        float semisVel = 0.0f;
+    };
+
+    BlockControls blockControls() const noexcept;
+    void controlPass (const BlockControls& bc, int numSamples, int seqStart) noexcept;
+    void glideStep() noexcept;
+    void retrigger() noexcept;
+    void resetBankForNote (Bank& bank, WavetableOscillator& sub, int note);
+    void resetEcoFilters() noexcept;
+    void applyPathSettings (Path p, bool restartGridNoise) noexcept;
+    void renderPath (Path p, Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
+                     float* left, float* right) noexcept;
+    void completeFade() noexcept;
+    bool renderSubBlocks (juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void renderInlineEco (juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void finishIfEnded();
+    float noteHz (float note) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
+};
