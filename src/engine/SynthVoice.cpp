@@ -19,6 +19,12 @@ inline float noteToHz (double note) noexcept { return (float) (440.0 * std::pow 
 //==============================================================================
 void SynthVoice::OsPath::reset() noexcept
 {
+    decimator.reset();
+    noiseUpsampler.reset();
+    gridNoiseUpsampler.reset();
+    foldStage.reset();
+    matchedSvf.reset();
+
     for (auto& b : foldEq)
         b.s1[0] = b.s1[1] = b.s2[0] = b.s2[1] = 0.0f;
     foldEqActive = false;
@@ -857,6 +863,7 @@ void SynthVoice::applyPathSettings (Path p, bool restartGridNoise) noexcept
             path->noiseWritten = 0;
             path->noiseRead = 0;
             path->noisePos = 1.0;
+            path->gridNoiseUpsampler.reset();
         }
     }
 }
@@ -902,6 +909,19 @@ void SynthVoice::beginFade (Path p)
         {
             // STANDARD <-> STUDIO: the filter carries on from the live path's state.
             const auto& live = osPathFor (currentPath);
+            auto& svf = target.matchedSvf;
+            const auto& from = live.matchedSvf;
+            for (int c = 0; c < 2; ++c)
+            {
+                svf.s1[c] = from.s1[c];
+                svf.s2[c] = from.s2[c];
+                svf.historyPos[c] = from.historyPos[c];
+                for (int m = 0; m < 3; ++m)
+                    std::copy (std::begin (from.history[c][m]), std::end (from.history[c][m]), std::begin (svf.history[c][m]));
+            }
+            std::copy (std::begin (from.taps), std::end (from.taps), std::begin (svf.taps));
+            svf.firstUpdate = from.firstUpdate;
+
             for (size_t c = 0; c < 2; ++c)
             {
                 for (int i = 0; i < 4; ++i)
@@ -1008,6 +1028,8 @@ void SynthVoice::prepare (double newSampleRate)
     };
     osFactors = { 1, factorFor (176399.0), factorFor (352799.0) };
 
+    svfTable = std::abs (fs - 48000.0) >= 0.5 ? Corvelle::RateMatch::svfTable (fs) : nullptr;
+
     for (int which = 0; which < 2; ++which)
     {
         const bool isStandard = which == 0;
@@ -1016,6 +1038,8 @@ void SynthVoice::prepare (double newSampleRate)
 
         path.osFactor = F;
         path.osRate = (double) F * fs;
+        path.decimator.prepare (fs, F);
+        path.noiseUpsampler.prepare (fs, F);
 
         // Ladder rate: the smallest power-of-two multiple that reaches the path's ladder target.
         int m = 1;
@@ -1031,6 +1055,7 @@ void SynthVoice::prepare (double newSampleRate)
             ++stages;
         path.ladderStages = stages;
         path.ladderRate = (double) m * fs;
+        path.ladderTable = Corvelle::RateMatch::ladderTable (path.ladderRate);
 
         // Triangle kernel one 48 kHz period wide on each side, at the oversampled rate.
         const double r = std::min (path.osRate / 48000.0, 8.0);
@@ -1055,15 +1080,27 @@ void SynthVoice::prepare (double newSampleRate)
                 path.blepKernel[(size_t) (c + j)] = (float) ((1.0 - std::abs (j) / r) / sum);
         }
 
-        path.pathLatency = (double) (c + 1 - F) / (double) F;
+        path.pathLatency = path.decimator.decimatorDelay + (double) (c + 1 - F) / (double) F;
 
         path.offReferenceRate = std::abs (fs - 48000.0) > 0.5;
         path.gridNoiseFactor = path.osRate > 192001.0 ? 8 : 4;
+        path.gridNoiseUpsampler.prepare (48000.0, path.gridNoiseFactor);
 
         path.foldDoubleRate = isStandard && F <= 4;
         path.foldDelay = 0;
+        path.foldStage.setCoefficients (nullptr, 0);
         if (path.foldDoubleRate)
         {
+            // Fold and Glass run at twice the oversampled rate and come down through one more stage.
+            const double R = 2.0 * path.osRate;
+            double coefs[Corvelle::HalfbandDesign::maxCoefs] {};
+            double transition = 0.0;
+            const int nc = Corvelle::HalfbandDesign::designForRate (R, coefs, transition);
+            path.foldStage.setCoefficients (coefs, nc);
+            const double G = Corvelle::HalfbandDesign::groupDelay (coefs, nc, 1000.0 / R);
+            path.foldDelay = juce::jlimit (0, 4, (int) std::lround (0.5 * G - 0.5));
+            path.pathLatency += (double) path.foldDelay / (double) F;
+
             // Eighth-order Butterworth low-pass at 26 kHz in four sections.
             const double Qs[4] = { 0.5097956, 0.6013449, 0.8999762, 2.5629154 };
             const double K = std::tan (juce::MathConstants<double>::pi * 26000.0 / path.osRate);
@@ -1085,7 +1122,9 @@ void SynthVoice::prepare (double newSampleRate)
     for (auto* path : { &standardPath, &studioPath })
     {
         path->padDelay = juce::jlimit (0, 16, (int) std::lround (((double) commonLatency - path->pathLatency) * path->osFactor));
-        path->ladderControlDelay = juce::jlimit (0, commonLatency, (int) std::lround ((double) commonLatency));
+        // Cutoff and resonance reach the ladder as early as the signal does: only the stages behind it delay.
+        const double behindLadder = path->decimator.delayOfStages (path->ladderStages, path->decimator.numStages);
+        path->ladderControlDelay = juce::jlimit (0, commonLatency, (int) std::lround ((double) commonLatency - behindLadder));
     }
 
     stealLength = std::max (1, (int) std::lround (0.005 * fs));

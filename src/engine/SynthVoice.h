@@ -4,8 +4,13 @@
 
 #include "engine/EcoSvf.h"
 #include "engine/Envelope.h"
+#include "engine/HalfbandDecimator.h"
+#include "engine/HalfbandInterpolator.h"
+#include "engine/HalfbandStage.h"
 #include "engine/LFO.h"
+#include "engine/MatchedSvfT.h"
 #include "engine/ModSequencer.h"
+#include "engine/RateMatch.h"
 #include "engine/WavetableOscillator.h"
 #include "processor/Quality.h"
 
@@ -100,13 +105,17 @@ public:
         };
         std::array<Biquad, 4> foldEq {};
         bool foldEqActive = false;
+        Corvelle::HalfbandDecimator decimator;
+        Corvelle::HalfbandInterpolator noiseUpsampler;
 
         bool foldDoubleRate = true;
         int foldDelay = 0;
+        Corvelle::HalfbandStage foldStage;
         std::array<std::array<float, historySize + maxOsBlock>, 2> foldGroup {};
 
         bool offReferenceRate = false;
         int gridNoiseFactor = 4;
+        Corvelle::HalfbandInterpolator gridNoiseUpsampler;
         std::array<float, 64> noiseRing {};
         std::int64_t noiseWritten = 0;
         std::int64_t noiseRead = 0;
@@ -122,7 +131,9 @@ public:
             float ring[8] {};
             int index = 0;
         };
+        Corvelle::MatchedSvfT<float> matchedSvf;
         std::array<LadderChannel, 2> osLadder {};
+        std::shared_ptr<const Corvelle::RateMatch::LadderTable> ladderTable;
 
         // Run-time state back to its state after preparation.
         void reset() noexcept;
@@ -266,7 +277,8 @@ public:
     std::array<int, 3> osFactors { 1, 4, 8 };
     OsPath standardPath;
     OsPath studioPath;
-    int commonLatency = 0;
+    std::shared_ptr<const Corvelle::RateMatch::SvfTable> svfTable;
+    int commonLatency = 0; // host samples; both oversampled paths are padded to it
 
     // Quality paths and cross-fade.
     Path currentPath = Path::ECO;
