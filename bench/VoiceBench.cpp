@@ -1,0 +1,110 @@
+// The voices alone in ECO: 16 held notes, each with four oscillators of eight unison copies, rendered
+// by the synthesiser as the processor renders them. Reports the real-time factor: seconds of audio
+// rendered per second of CPU (higher is cheaper).
+#include "engine/ModSequencer.h"
+#include "engine/SynthVoice.h"
+#include "processor/SynthSound.h"
+#include "processor/VoiceModeSynth.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void setUpVoice (SynthVoice& v, int filterType)
+{
+    const int waves[4] = { 0, 1, 2, 4 }; // Saw, Pulse, Triangle, Supersaw
+    for (int k = 0; k < 4; ++k)
+    {
+        v.setOscWave (k, waves[k]);
+        v.setOscShape (k, 0.4f);
+        v.oscLevel[(size_t) k] = 0.5f;
+        v.oscUnison[(size_t) k] = true;
+        v.oscFine[(size_t) k] = 3.0f * (float) k;
+    }
+    v.unisonVoices = 8;
+    v.unisonDetune = 0.02f;
+    v.unisonSpread = 0.7f;
+    v.subLevel = 0.3f;
+    v.noiseLevel = 0.05f;
+    v.filterCutoff = 2500.0f;
+    v.filterRes = 0.5f;
+    v.filterDrive = 2.0f;
+    v.filterEnvAmount = 0.3f;
+    v.filterType = filterType;
+    v.setFilterMode (0);
+    v.masterGain = 0.1f;
+    v.lfo1.rateHz = 5.0f;
+    v.lfo1.depth = 0.2f;
+    v.modSlots[0] = { 1, 3, 0.02f }; // a little vibrato through the matrix
+    for (auto* env : { &v.ampEnv, &v.filterEnv })
+    {
+        env->attack = 0.01f;
+        env->decay = 0.3f;
+        env->sustain = 0.7f;
+        env->release = 0.5f;
+        env->recalculateRates();
+    }
+}
+
+void renderVoices (benchmark::State& state, int filterType)
+{
+    const double rate = 48000.0;
+    const int blockSize = 512;
+
+    VoiceModeSynth synth;
+    ModSequencer sequencer;
+    for (int i = 0; i < 32; ++i)
+        synth.addVoice (new SynthVoice());
+    synth.addSound (new SynthSound());
+    synth.setCurrentPlaybackSampleRate (rate);
+    for (int i = 0; i < 32; ++i)
+    {
+        auto* v = synth.getSynthVoice (i);
+        v->setQuality (Corvelle::Quality::ECO);
+        v->prepare (rate);
+        v->modSequencer = &sequencer;
+        setUpVoice (*v, filterType);
+    }
+    sequencer.prepare (rate, false);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer notes;
+    for (int i = 0; i < 16; ++i)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 36 + 3 * i, (juce::uint8) 100), 0);
+    buffer.clear();
+    synth.renderNextBlock (buffer, notes, 0, blockSize);
+
+    const juce::MidiBuffer none;
+    const int blocksPerSecond = (int) (rate / blockSize);
+    for (auto _ : state)
+    {
+        for (int b = 0; b < blocksPerSecond; ++b)
+        {
+            // The parameter push recalculates the envelopes of every sounding voice each block.
+            for (int i = 0; i < 32; ++i)
+                if (auto* v = synth.getSynthVoice (i); v->isVoiceActive())
+                {
+                    v->ampEnv.recalculateRates();
+                    v->filterEnv.recalculateRates();
+                }
+            buffer.clear();
+            synth.renderNextBlock (buffer, none, 0, blockSize);
+            sequencer.advanceBlock (blockSize);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    }
+
+    int active = 0;
+    for (int i = 0; i < 32; ++i)
+        active += synth.getSynthVoice (i)->isVoiceActive() ? 1 : 0;
+    if (active != 16)
+        state.SkipWithError ("expected 16 sounding voices");
+
+    const double audioSeconds = (double) blocksPerSecond * blockSize / rate;
+    state.counters["realtime_x"] = benchmark::Counter (audioSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+} // namespace
+
+// 16 voices x 4 oscillators x 8 unison copies, ECO at 48 kHz.
+BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_svf, 0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_ladder, 1)->Unit (benchmark::kMillisecond);
