@@ -53,28 +53,9 @@ void FxRack::prepare (double hostSampleRate, int maximumBlockSize, int quality)
 
     reverb.prepare (sampleRate, maxSub);
 
-    // Tone filters: plain form at the host rate, matched form with the rate's tone table.
-    const auto toneTable = Corvelle::RateMatch::toneTable (sampleRate);
-    for (auto& set : toneSets)
-    {
-        for (auto* f : { &set.highPass, &set.colourLowPass, &set.cleanLowPass })
-        {
-            f->plain.reset();
-            f->plain.prepare (stereoSpec);
-        }
-        set.highPass.plain.setType (juce::dsp::StateVariableTPTFilterType::highpass);
-        set.highPass.plain.setCutoffFrequency (160.0f);
-        set.colourLowPass.plain.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        set.colourLowPass.plain.setCutoffFrequency (8000.0f);
-        set.cleanLowPass.plain.setType (juce::dsp::StateVariableTPTFilterType::lowpass);
-        set.cleanLowPass.plain.setCutoffFrequency (8000.0f);
-
-        for (auto* f : { &set.highPass, &set.colourLowPass, &set.cleanLowPass })
-        {
-            f->matched.setTable (toneTable);
-            f->matched.clearState();
-        }
-    }
+    // Tone filters with the rate's tone table, both saturators (STANDARD, then STUDIO) and the
+    // quality fade state at the quality in effect.
+    colour.prepare (sampleRate, maxSub, quality);
 
     cleanMix = snapshot.clean ? 1.0f : 0.0f;
     snapPending = true;
@@ -82,20 +63,15 @@ void FxRack::prepare (double hostSampleRate, int maximumBlockSize, int quality)
 
     dryBuffer.setSize (2, maxSub, false, true, true);
     chorusDryBuffer.setSize (2, maxSub, false, true, true);
-
-    // SATURATORS: both saturators are prepared (STANDARD, then STUDIO) once the colour stage joins.
-    resetSaturators();
-    rackQuality = previousQuality = quality;
-    qualityFadePos = qualityFadeLength = 0;
-    pendingQuality = -1;
-    splitFadeUsed = false;
-    resetSaturators();
 }
 
-int FxRack::latencySamples() const noexcept
+void FxRack::setQuality (int quality, bool immediately) noexcept
 {
-    // SATURATORS: the STANDARD saturator's common latency once the colour stage joins.
-    return 0;
+    oversampledQuality = quality != qualityEco;
+    if (immediately)
+        colour.switchQualityNow (quality);
+    else
+        colour.requestQuality (quality);
 }
 
 //==============================================================================
@@ -117,43 +93,8 @@ void FxRack::updateParameters()
     // Classic and studio settings; snapHall() on a snap, else the level ramps head for their targets.
     reverb.update (reverbSettings(), oversampledQuality, snap);
 
-    updateToneCutoffs();
+    colour.updateTone (snapshot.tone);
     updateDelaySettings (snap);
-}
-
-void FxRack::updateToneCutoffs()
-{
-    const float tone = snapshot.tone;
-    const float hp = -140.0f * tone + 220.0f;
-    const float lp = 13500.0f * tone + 4500.0f;
-    const float lpPlain = std::min (0.49f * (float) sampleRate, lp);
-
-    for (auto& set : toneSets)
-    {
-        set.highPass.plain.setCutoffFrequency (hp);
-        set.colourLowPass.plain.setCutoffFrequency (lpPlain);
-        set.cleanLowPass.plain.setCutoffFrequency (lpPlain);
-    }
-
-    const bool matched = oversampledQuality && std::abs (sampleRate - 48000.0) > 0.5;
-    if (matched)
-    {
-        for (auto& set : toneSets)
-        {
-            set.highPass.matched.set (hp, true);
-            set.colourLowPass.matched.set (lp, false);
-            set.cleanLowPass.matched.set (lp, false);
-        }
-        if (! toneMatched)
-            for (auto& set : toneSets)
-                for (auto* f : { &set.highPass, &set.colourLowPass, &set.cleanLowPass })
-                    f->matched.clearState();
-        toneMatched = true;
-    }
-    else
-    {
-        toneMatched = false;
-    }
 }
 
 //==============================================================================
@@ -194,25 +135,35 @@ void FxRack::processPart (juce::AudioBuffer<float>& buffer, const juce::AudioBuf
     const int channels = buffer.getNumChannels();
     if (channels <= 0 || n <= 0)
         return;
-    const int c2 = std::min (channels, 2);
-
-    for (int ch = 0; ch < c2; ++ch)
-        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, n);
-
     colourStage (buffer, second, channels, n);
     chorusStage (buffer, channels, n);
     delayStage (buffer, channels, n);
     reverbStage (buffer, channels, n);
     widthStage (buffer, channels, n);
     mixStage (buffer, channels, n);
-    finishQualityFade (n);
+    colour.finishSubBlock (n);
 }
 
-void FxRack::colourStage (juce::AudioBuffer<float>&, const juce::AudioBuffer<float>*, int, int)
+ColourStage::Settings FxRack::colourSettings() const noexcept
 {
-    // COLOUR STAGE: drive, fold and tone on the ECO, oversampled and split-fade paths run here once
-    // the colour stage joins the rack. Until then the signal passes uncoloured and the dry copy made
-    // above stands.
+    ColourStage::Settings c;
+    c.drive = snapshot.drive;
+    c.tone = snapshot.tone;
+    c.fold = snapshot.fold;
+    c.clean = snapshot.clean;
+    return c;
+}
+
+// Colours channels 0 and 1 in place and writes the dry copy (latency-aligned on the oversampled
+// paths) that the final mix blends against.
+void FxRack::colourStage (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second, int channels,
+                          int samples)
+{
+    const bool silent = buffer.hasBeenCleared(); // read before taking write pointers, which reset it
+    const float* const* side = second != nullptr ? second->getArrayOfReadPointers() : nullptr;
+    colour.process (buffer.getArrayOfWritePointers(), channels, samples, side,
+                    second != nullptr ? second->getNumChannels() : 0, second != nullptr ? second->getNumSamples() : 0,
+                    dryBuffer.getArrayOfWritePointers(), silent, colourSettings(), cleanMix, cleanStep);
 }
 
 ReverbStage::Settings FxRack::reverbSettings() const noexcept
@@ -317,102 +268,9 @@ void FxRack::mixStage (juce::AudioBuffer<float>& buffer, int channels, int sampl
 }
 
 //==============================================================================
-void FxRack::finishQualityFade (int samples)
-{
-    if (qualityFadePos >= qualityFadeLength)
-        return;
-
-    qualityFadePos += samples;
-    if (qualityFadePos < qualityFadeLength)
-        return;
-
-    qualityFadePos = qualityFadeLength = 0;
-    previousQuality = rackQuality;
-    if (splitFadeUsed)
-    {
-        copyToneState (true);
-        splitFadeUsed = false;
-    }
-    if (pendingQuality >= 0 && pendingQuality != rackQuality)
-        beginLevelFade (pendingQuality);
-    pendingQuality = -1;
-}
-
-void FxRack::beginLevelFade (int quality)
-{
-    // SATURATORS: the target quality's saturator is cleared here (STANDARD and STUDIO) once the
-    // colour stage joins the rack.
-    const int length = (int) std::lround (0.03 * sampleRate);
-    qualityFadeLength = length < 2 ? 1 : length;
-    previousQuality = rackQuality;
-    rackQuality = quality;
-    pendingQuality = -1;
-    qualityFadePos = 0;
-    copyToneState (false);
-    splitFadeUsed = false;
-    ++qualityFadeCount;
-}
-
-void FxRack::resetSaturators()
-{
-    // SATURATORS: clears both saturators and their colour modes once the colour stage joins.
-}
-
 void FxRack::snapHall()
 {
     reverb.snapHall();
-}
-
-//==============================================================================
-float FxRack::toneStageSample (bool useFadeSet, int channel, bool cleanOff, bool cleanOn, bool toneOn,
-                               float coloured, float clean, float mix) noexcept
-{
-    auto& set = toneSets[useFadeSet ? 1 : 0];
-    const bool m = toneMatched;
-
-    if (cleanOff)
-    {
-        const float u = set.colourLowPass.process (channel, set.highPass.process (channel, coloured, m), m);
-        set.cleanLowPass.process (channel, coloured, m); // kept current for a later switch
-        return u;
-    }
-
-    const float filtered = set.cleanLowPass.process (channel, clean, m);
-    const float c = toneOn ? filtered : clean;
-
-    if (cleanOn)
-    {
-        set.colourLowPass.process (channel, set.highPass.process (channel, c, m), m);
-        return c;
-    }
-
-    const float u = set.colourLowPass.process (channel, set.highPass.process (channel, coloured, m), m);
-    return u + (c - u) * mix;
-}
-
-void FxRack::copyToneState (bool toMainSet)
-{
-    auto& from = toneSets[toMainSet ? 1 : 0];
-    auto& to = toneSets[toMainSet ? 0 : 1];
-
-    // Same-sized state vectors: these copies reuse the existing storage.
-    to.highPass.plain = from.highPass.plain;
-    to.colourLowPass.plain = from.colourLowPass.plain;
-    to.cleanLowPass.plain = from.cleanLowPass.plain;
-
-    to.highPass.matched.copyStateFrom (from.highPass.matched);
-    to.colourLowPass.matched.copyStateFrom (from.colourLowPass.matched);
-    to.cleanLowPass.matched.copyStateFrom (from.cleanLowPass.matched);
-}
-
-void FxRack::clearToneState()
-{
-    for (auto& set : toneSets)
-        for (auto* f : { &set.highPass, &set.colourLowPass, &set.cleanLowPass })
-        {
-            f->plain.reset();
-            f->matched.clearState();
-        }
 }
 
 //==============================================================================
@@ -422,22 +280,13 @@ void FxRack::reset()
     mainDelayLine.reset();
     // Classic reverb and both rooms cleared, modulation and size/damping snapped; ends with snapHall().
     reverb.reset();
-    clearToneState();
-    splitFadeUsed = false;
     cleanMix = snapshot.clean ? 1.0f : 0.0f;
     snapPending = true;
     delayCurrent = delayTarget;
     pingLine.reset();
     delayActive = false;
     delayFadePos = delayFadeLength;
-    resetSaturators();
-
-    if (qualityFadePos < qualityFadeLength)
-    {
-        if (pendingQuality >= 0)
-            rackQuality = pendingQuality;
-        previousQuality = rackQuality;
-        qualityFadePos = qualityFadeLength = 0;
-        pendingQuality = -1;
-    }
+    // Tone filters and saturators cleared; a running quality fade ends at once, at the queued
+    // quality when there is one.
+    colour.reset();
 }

@@ -7,8 +7,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "effects/ColourStage.h"
 #include "effects/ReverbStage.h"
-#include "effects/ToneSvfT.h"
 
 class FxRack
 {
@@ -62,26 +62,6 @@ public:
         bool operator!= (const DelayTaps& o) const noexcept { return ! operator== (o); }
     };
 
-    // One tone filter role in both forms: the framework's filter at the host rate, and the form
-    // matched to the 48 kHz reference for STANDARD and STUDIO at other rates.
-    struct ToneFilter
-    {
-        juce::dsp::StateVariableTPTFilter<float> plain;
-        Corvelle::ToneSvfT<double> matched;
-
-        float process (int channel, float x, bool useMatched) noexcept
-        {
-            return useMatched ? (float) matched.process (channel, (double) x) : plain.processSample (channel, x);
-        }
-    };
-
-    struct ToneSet
-    {
-        ToneFilter highPass;      // coloured path, 220 - 140 * tone Hz
-        ToneFilter colourLowPass; // coloured path, 4500 + 13500 * tone Hz
-        ToneFilter cleanLowPass;  // clean path, same cutoff, only while tone < 0.999
-    };
-
     FxRack();
 
     // Preparation for a host rate and maximum block size; quality is the quality in effect
@@ -96,26 +76,21 @@ public:
     void reset();
 
     // Latency of the oversampled colour paths in host samples (the same for STANDARD and STUDIO).
-    int latencySamples() const noexcept;
+    int latencySamples() const noexcept { return colour.getLatency(); }
 
-    // Quality fade between the colour paths of two qualities.
-    void beginLevelFade (int quality);
-    void resetSaturators();
-    bool qualityFadeRunning() const noexcept { return qualityFadePos < qualityFadeLength; }
+    // A new quality in effect, from the processor's block start: right after a state load it switches
+    // at once; otherwise the colour paths cross-fade over 30 ms (a request during a running fade
+    // waits for its end, and only the latest one counts).
+    void setQuality (int quality, bool immediately) noexcept;
+
+    // Quality fade between the colour paths of two qualities (the colour stage keeps its state:
+    // colour.rackQuality, previousQuality, pendingQuality, qualityFadePos, qualityFadeLength,
+    // qualityFadeCount).
+    void beginLevelFade (int quality) noexcept { colour.beginLevelFade (quality); }
+    void resetSaturators() noexcept { colour.resetSaturators(); }
+    bool qualityFadeRunning() const noexcept { return colour.isFading(); }
 
     void snapHall();
-
-    // Tone filters: one output sample of the colour stage from a coloured and a clean input.
-    // Setup provides cleanOff, cleanOn and toneOn.
-    template <typename Setup>
-    float toneStage (bool useFadeSet, int channel, const Setup& setup, float coloured, float clean, float mix) noexcept
-    {
-        return toneStageSample (useFadeSet, channel, setup.cleanOff, setup.cleanOn, setup.toneOn, coloured, clean, mix);
-    }
-    float toneStageSample (bool useFadeSet, int channel, bool cleanOff, bool cleanOn, bool toneOn,
-                           float coloured, float clean, float mix) noexcept;
-    void copyToneState (bool toMainSet);
-    void clearToneState();
 
     // Stages, each in place on channels 0..min(channels, 2) - 1 of a sub-block.
     void chorusStage (juce::AudioBuffer<float>& buffer, int channels, int samples);
@@ -130,12 +105,11 @@ public:
     //==============================================================================
     double sampleRate = 44100.0;
     bool oversampledQuality = false;
-    bool toneMatched = false;
 
     Snapshot snapshot;
 
-    // Tone filters: [0] main set, [1] fade set (the new quality's path during a split fade).
-    ToneSet toneSets[2];
+    // Drive, fold and tone, the clean path beside them, the saturators and the quality fade.
+    ColourStage colour;
 
     // Chorus
     juce::dsp::Chorus<float> chorus;
@@ -155,15 +129,6 @@ public:
     // Reverb: the CLASSIC comb reverb and the studio rooms, with their cross-fades and level ramps.
     ReverbStage reverb;
 
-    // Quality fade between the colour paths
-    int rackQuality = 0;
-    int previousQuality = 0;
-    int pendingQuality = -1;
-    int qualityFadePos = 0;
-    int qualityFadeLength = 0;
-    bool splitFadeUsed = false;
-    int qualityFadeCount = 0;
-
     // Clean mix ramp: 0 = coloured law, 1 = clean law.
     float cleanMix = 0.0f;
     float cleanStep = 1.0f / 960.0f;
@@ -175,10 +140,9 @@ public:
 private:
     void processPart (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second);
     void colourStage (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second, int channels, int samples);
+    ColourStage::Settings colourSettings() const noexcept;
     void reverbStage (juce::AudioBuffer<float>& buffer, int channels, int samples);
     ReverbStage::Settings reverbSettings() const noexcept;
-    void updateToneCutoffs();
     void updateDelaySettings (bool snap);
-    void finishQualityFade (int samples);
     void delayGeneral (juce::AudioBuffer<float>& buffer, int channels, int samples);
 };

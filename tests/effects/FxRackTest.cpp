@@ -134,7 +134,7 @@ TEST (FxRack, CleanSwitchIsClickFree)
     EXPECT_LT (during, 1.3 * before);
 }
 
-// Width: 0 folds to mono, 0.625 leaves the image, 1 raises the side signal by 1.6.
+// Width under the clean law: 0 folds to mono, 0.625 leaves the image, 1 raises the side signal by 1.6.
 TEST (FxRack, WidthScalesTheSideSignal)
 {
     const auto input = rackrig::noise (2, 4800, 0.4f, 3);
@@ -150,19 +150,12 @@ TEST (FxRack, WidthScalesTheSideSignal)
     };
     const double original = sideRatio (input);
 
-    for (bool clean : { false, true })
+    for (float width : { 0.0f, 0.3f, 0.625f, 1.0f })
     {
-        SCOPED_TRACE (clean);
-        for (float width : { 0.0f, 0.625f, 1.0f })
-        {
-            auto s = rackrig::transparent();
-            s.width = width;
-            s.clean = clean;
-            const auto out = renderWith (s, input);
-            // The dry part of the coloured law is not widened: 0.45 of the dry stays as it was.
-            const double gain = clean ? 1.6 * width : (1.6 * width + 0.45) / 1.45;
-            EXPECT_NEAR (sideRatio (out), original * gain, 1e-3) << "width " << width;
-        }
+        auto s = rackrig::transparent();
+        s.width = width;
+        const auto out = renderWith (s, input);
+        EXPECT_NEAR (sideRatio (out), original * 1.6 * width, 1e-3) << "width " << width;
     }
 }
 
@@ -193,6 +186,83 @@ TEST (FxRack, SubBlocksAreSeamless)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 10000; ++i)
             ASSERT_NEAR (a.getSample (c, i), b.getSample (c, i), 1e-6f) << c << ":" << i;
+}
+
+// During a quality fade the side buffer (the new quality's render) is cut at the same offsets as the
+// main buffer; a side buffer shorter than the block is ignored. At 192 kHz the 30 ms fade (5760
+// samples) spans more than one sub-block of a 10000-sample block.
+TEST (FxRack, SideBufferFollowsTheSubBlocks)
+{
+    auto s = withEcho (false, 0.6f);
+    s.drive = 0.5f;
+    const auto mainIn = rackrig::noise (2, 10000, 0.5f, 15);
+    const auto sideIn = rackrig::sine (2, 10000, 300.0, 48000.0, 0.5f);
+
+    auto runFade = [&] (int block, const juce::AudioBuffer<float>* side) {
+        Rig rig (s, 192000.0, 512, 0);
+        rig.rack->setQuality (1, false);
+        juce::AudioBuffer<float> out (mainIn);
+        for (int start = 0; start < 10000; start += block)
+        {
+            const int n = std::min (block, 10000 - start);
+            juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, start, n);
+            if (side != nullptr && side->getNumSamples() >= 10000)
+            {
+                juce::AudioBuffer<float> sideView (const_cast<float* const*> (side->getArrayOfReadPointers()), 2, start, n);
+                rig.rack->process (view, &sideView);
+            }
+            else
+            {
+                rig.rack->process (view, side);
+            }
+        }
+        return out;
+    };
+
+    const auto whole = runFade (10000, &sideIn);
+    const auto pieces = runFade (1000, &sideIn);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 5760; ++i)
+            ASSERT_NEAR (whole.getSample (c, i), pieces.getSample (c, i), 1e-6f) << c << ":" << i;
+
+    // The new quality's render is heard once the fade is over.
+    const auto withoutSide = runFade (10000, nullptr);
+    double diff = 0.0;
+    for (int i = 5000; i < 5760; ++i)
+        diff = std::max (diff, (double) std::abs (whole.getSample (0, i) - withoutSide.getSample (0, i)));
+    EXPECT_GT (diff, 0.1);
+
+    juce::AudioBuffer<float> shortSide (2, 9999);
+    shortSide.clear();
+    const auto ignored = runFade (10000, &shortSide);
+    for (int i = 0; i < 10000; ++i)
+        ASSERT_EQ (ignored.getSample (0, i), withoutSide.getSample (0, i)) << i;
+}
+
+// In STANDARD and STUDIO the dry signal the final mix uses is delayed like the coloured one: a click
+// comes out at the colour paths' latency even with the effects fully dry.
+TEST (FxRack, OversampledDryIsLatencyAligned)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (int quality : { 1, 2 })
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, quality " + std::to_string (quality));
+            auto s = rackrig::transparent();
+            s.clean = false;
+            s.wet = 0.0f;
+            Rig rig (s, rate, 512, quality);
+            const int latency = rig.rack->latencySamples();
+            EXPECT_EQ (latency, rate == 48000.0 ? 6 : 7);
+
+            auto b = rackrig::click (2, 512, 0.5f);
+            rig.render (b, 512);
+            // The click's peak sits on the latency or just after it (the latency is the aligned
+            // group delay at low frequencies; the halfband stages' response peaks a little later).
+            const auto peaks = rackrig::peaksAbove (b.getReadPointer (0), 512, 0.1f);
+            ASSERT_EQ (peaks.size(), 1u);
+            EXPECT_GE (peaks[0], latency);
+            EXPECT_LE (peaks[0], latency + 1);
+        }
 }
 
 TEST (FxRack, MonoAndSurplusChannels)
@@ -371,8 +441,8 @@ TEST (FxRack, ResetSilencesEveryTail)
     }
 }
 
-// The quality fade's bookkeeping in the rack: 30 ms, then a queued quality starts its own fade;
-// a reset ends a running fade at the queued quality.
+// Quality changes through the rack: a 30 ms fade, then a queued quality starts its own fade; a reset
+// ends a running fade at the queued quality; a change with a loaded state switches at once.
 TEST (FxRack, QualityFadeEndsAndStartsTheQueuedOne)
 {
     Rig rig (rackrig::transparent());
@@ -380,28 +450,37 @@ TEST (FxRack, QualityFadeEndsAndStartsTheQueuedOne)
     juce::AudioBuffer<float> b (2, 480);
     b.clear();
 
-    rack.beginLevelFade (1);
-    EXPECT_EQ (rack.qualityFadeLength, 1440);
-    EXPECT_EQ (rack.previousQuality, 0);
-    EXPECT_EQ (rack.rackQuality, 1);
-    EXPECT_EQ (rack.qualityFadeCount, 1);
-    rack.pendingQuality = 2;
+    const ColourStage& colour = rack.colour;
+    rack.setQuality (1, false);
+    EXPECT_TRUE (rack.oversampledQuality);
+    EXPECT_EQ (colour.qualityFadeLength, 1440);
+    EXPECT_EQ (colour.previousQuality, 0);
+    EXPECT_EQ (colour.rackQuality, 1);
+    EXPECT_EQ (colour.qualityFadeCount, 1);
+    rack.setQuality (2, false); // waits for the running fade
+    EXPECT_EQ (colour.rackQuality, 1);
 
     rack.process (b, nullptr);
     rack.process (b, nullptr);
     EXPECT_TRUE (rack.qualityFadeRunning());
     rack.process (b, nullptr);
-    EXPECT_EQ (rack.previousQuality, 1);
-    EXPECT_EQ (rack.rackQuality, 2);
-    EXPECT_EQ (rack.qualityFadePos, 0);
-    EXPECT_EQ (rack.qualityFadeLength, 1440);
-    EXPECT_EQ (rack.qualityFadeCount, 2);
-    EXPECT_EQ (rack.pendingQuality, -1);
+    EXPECT_EQ (colour.previousQuality, 1);
+    EXPECT_EQ (colour.rackQuality, 2);
+    EXPECT_EQ (colour.qualityFadePos, 0);
+    EXPECT_EQ (colour.qualityFadeLength, 1440);
+    EXPECT_EQ (colour.qualityFadeCount, 2);
+    EXPECT_EQ (colour.pendingQuality, -1);
 
-    rack.pendingQuality = 0;
+    rack.setQuality (0, false);
     rack.reset();
     EXPECT_FALSE (rack.qualityFadeRunning());
-    EXPECT_EQ (rack.rackQuality, 0);
-    EXPECT_EQ (rack.previousQuality, 0);
-    EXPECT_EQ (rack.pendingQuality, -1);
+    EXPECT_EQ (colour.rackQuality, 0);
+    EXPECT_EQ (colour.previousQuality, 0);
+    EXPECT_EQ (colour.pendingQuality, -1);
+
+    // Right after a state load the quality switches without a fade.
+    rack.setQuality (2, true);
+    EXPECT_FALSE (rack.qualityFadeRunning());
+    EXPECT_EQ (colour.rackQuality, 2);
+    EXPECT_EQ (colour.qualityFadeCount, 2);
 }

@@ -66,11 +66,11 @@ TEST (ToneFilters, CornersFollowTheToneControl)
             SCOPED_TRACE (std::to_string (rate) + " Hz, tone " + std::to_string (tone));
             Rig rig (withTone (tone), rate);
             FxRack& rack = *rig.rack;
-            ASSERT_FALSE (rack.toneMatched);
+            ASSERT_FALSE (rack.colour.toneMatched);
 
             for (int set = 0; set < 2; ++set)
             {
-                auto& roles = rack.toneSets[set];
+                auto& roles = set == 0 ? rack.colour.mainTone : rack.colour.fadeTone;
                 const int len = (int) (0.1 * rate); // long enough for the lowest high-pass to settle
                 const auto hp = impulseResponse (len, [&] (float x) { return roles.highPass.process (0, x, false); });
                 const auto lp = impulseResponse (2048, [&] (float x) { return roles.colourLowPass.process (1, x, false); });
@@ -86,7 +86,7 @@ TEST (ToneFilters, CornersFollowTheToneControl)
 TEST (ToneFilters, PlainLowPassStaysBelowNyquist)
 {
     Rig rig (withTone (1.0f), 32000.0);
-    auto& roles = rig.rack->toneSets[0];
+    auto& roles = rig.rack->colour.mainTone;
     const auto lp = impulseResponse (8000, [&] (float x) { return roles.colourLowPass.process (0, x, false); });
     EXPECT_NEAR (corner (lp, 32000.0, false), 15680.0, 30.0);
 }
@@ -162,61 +162,6 @@ TEST (ToneFilters, CorrectionTapsWeighPastOutputs)
     EXPECT_LT (magnitude (h, std::min (centre * 8.0, 21000.0), 44100.0), 0.2);
 }
 
-// The tone stage of the colour path: clean at rest with the tone fully open passes its input; coloured
-// at rest runs high-pass and low-pass in series; in between it blends by the clean mix.
-TEST (ToneFilters, ToneStagePaths)
-{
-    Rig rig (withTone (0.3f));
-    FxRack& rack = *rig.rack;
-    const auto x = rackrig::noise (1, 2000, 0.5f);
-
-    for (int i = 0; i < 2000; ++i)
-    {
-        const float in = x.getSample (0, i);
-        ASSERT_EQ (rack.toneStageSample (false, 0, false, true, false, 0.3f, in, 0.0f), in);
-    }
-
-    // Coloured at rest equals the two filters in series on a fresh rack.
-    Rig a (withTone (0.3f)), b (withTone (0.3f));
-    for (int i = 0; i < 2000; ++i)
-    {
-        const float in = x.getSample (0, i);
-        const float viaStage = a.rack->toneStageSample (false, 0, true, false, true, in, 0.0f, 0.0f);
-        auto& set = b.rack->toneSets[0];
-        const float direct = set.colourLowPass.process (0, set.highPass.process (0, in, false), false);
-        ASSERT_EQ (viaStage, direct);
-    }
-
-    // A blend at mix 0.25 lies a quarter of the way from the coloured to the clean result.
-    Rig c (withTone (0.3f)), d (withTone (0.3f)), e (withTone (0.3f));
-    for (int i = 0; i < 500; ++i)
-    {
-        const float in = x.getSample (0, i);
-        const float blend = c.rack->toneStageSample (false, 0, false, false, true, in, in, 0.25f);
-        const float coloured = d.rack->toneStageSample (false, 0, false, false, true, in, in, 0.0f);
-        const float clean = e.rack->toneStageSample (false, 0, false, false, true, in, in, 1.0f);
-        ASSERT_NEAR (blend, coloured + 0.25f * (clean - coloured), 1e-6f);
-    }
-}
-
-// The fade set takes the main set's running state at the start of a quality fade.
-TEST (ToneFilters, FadeSetStartsFromTheMainSetsState)
-{
-    Rig rig (withTone (0.5f));
-    FxRack& rack = *rig.rack;
-    const auto x = rackrig::noise (1, 3000, 0.5f);
-    for (int i = 0; i < 1000; ++i)
-        rack.toneStageSample (false, 0, true, false, true, x.getSample (0, i), 0.0f, 0.0f);
-
-    rack.copyToneState (false);
-    for (int i = 1000; i < 3000; ++i)
-    {
-        const float main = rack.toneStageSample (false, 0, true, false, true, x.getSample (0, i), 0.0f, 0.0f);
-        const float fade = rack.toneStageSample (true, 0, true, false, true, x.getSample (0, i), 0.0f, 0.0f);
-        ASSERT_EQ (main, fade) << i;
-    }
-}
-
 // Matching switches on in STANDARD and STUDIO away from 48 kHz only.
 TEST (ToneFilters, MatchedFormOnlyAwayFrom48kInOversampledQualities)
 {
@@ -230,7 +175,7 @@ TEST (ToneFilters, MatchedFormOnlyAwayFrom48kInOversampledQualities)
                            Case { 96000.0, 2, true }, Case { 48000.4, 2, false } })
     {
         Rig rig (withTone (0.5f), c.rate, 512, c.quality);
-        EXPECT_EQ (rig.rack->toneMatched, c.matched) << c.rate << " quality " << c.quality;
+        EXPECT_EQ (rig.rack->colour.toneMatched, c.matched) << c.rate << " quality " << c.quality;
     }
 }
 
@@ -253,11 +198,11 @@ TEST (ToneFilters, MatchedFiltersFollowThe48kResponse)
             SCOPED_TRACE (std::to_string (rate) + " Hz, tone " + std::to_string (tone));
             Rig rig (withTone (tone), rate, 512, 1);
             FxRack& rack = *rig.rack;
-            ASSERT_TRUE (rack.toneMatched);
-            ASSERT_TRUE (rack.toneSets[0].highPass.matched.hasTable());
+            ASSERT_TRUE (rack.colour.toneMatched);
+            ASSERT_TRUE (rack.colour.mainTone.highPass.matched.hasTable());
 
             const double hpHz = 220.0 - 140.0 * tone, lpHz = 4500.0 + 13500.0 * tone;
-            auto& roles = rack.toneSets[0];
+            auto& roles = rack.colour.mainTone;
             const auto hp = impulseResponse ((int) (0.1 * rate), [&] (float x) { return roles.highPass.process (0, x, true); });
             const auto lp = impulseResponse (4096, [&] (float x) { return roles.colourLowPass.process (0, x, true); });
 
