@@ -215,12 +215,18 @@ TEST_P (SwitchFade, SwitchingIsSmooth)
     // Afterwards the chain is in its new state.
     const int tail = n - 4800;
     if (c.limiter && c.on)
+    {
         EXPECT_LE (measure::peak (s.l.data() + tail, 4800), std::pow (10.0, -1.0 / 20.0));
+    }
     if (c.limiter && ! c.on)
+    {
         EXPECT_NEAR (measure::peak (s.l.data() + tail, 4800), amp, 0.01);
+    }
     if (! c.limiter && c.on)
+    {
         EXPECT_LT (std::abs (measure::rms (s.l.data() + tail, 4800) - amp / std::sqrt (2.0)), 0.01)
             << "offset removed";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -352,7 +358,9 @@ TEST (OutputChain, StaysFiniteUnderExtremeInput)
             {
                 ASSERT_TRUE (std::isfinite (s.l[(size_t) i]) && std::isfinite (s.r[(size_t) i])) << i;
                 if (cfg.limiter)
+                {
                     ASSERT_LE (std::abs (s.l[(size_t) i]), 0.9f) << i;
+                }
             }
             EXPECT_TRUE (std::isfinite (chain.lastReductionDb));
         }
