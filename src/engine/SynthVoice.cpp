@@ -201,8 +201,13 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
         noiseRandom.setSeed (midiNoteNumber + 24301);
 
     resetEcoFilters();
-    standardPath.reset();
-    studioPath.reset();
+    for (auto* path : { &standardPath, &studioPath })
+    {
+        // Once Fold or Glass has switched the fold equaliser on it stays on across notes.
+        const bool foldEqWasActive = path->foldEqActive;
+        path->reset();
+        path->foldEqActive = foldEqWasActive;
+    }
     controlsPrimed = false;
     ringsPrimed = false;
     zeroAmpCount = 0;
@@ -529,7 +534,7 @@ void SynthVoice::renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSam
         {
             // Both channels share the rate, so one set of coefficients serves both records.
             const float cutoff = std::max (20.0f, c);
-            const float fc = clampf (cutoff / (float) ladderL.rate, 0.0f, 0.49f);
+            const float fc = (float) juce::jlimit (0.0, 0.49, (double) cutoff / ladderL.rate);
             const float k4 = clampf (4.0f * r, 0.0f, 4.0f);
             g = fc * (1.8f - 0.8f * fc - fc * fc);
             k = k4 * (1.0f - 0.15f * fc * fc);
@@ -600,6 +605,12 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSam
     if (! isVoiceActive())
         return;
 
+    if (numSamples <= 0)
+    {
+        finishIfEnded();
+        return;
+    }
+
     const Path requested = pathOf (quality);
     if (fading)
     {
@@ -611,17 +622,14 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSam
         beginFade (requested);
     }
 
-    if (numSamples > 0)
+    if (fading || currentPath != Path::ECO || stealFading)
     {
-        if (fading || currentPath != Path::ECO || stealFading)
-        {
-            if (! renderSubBlocks (output, startSample, numSamples))
-                return;
-        }
-        else
-        {
-            renderInlineEco (output, startSample, numSamples);
-        }
+        if (! renderSubBlocks (output, startSample, numSamples))
+            return;
+    }
+    else
+    {
+        renderInlineEco (output, startSample, numSamples);
     }
 
     finishIfEnded();
@@ -996,7 +1004,7 @@ void SynthVoice::prepare (double newSampleRate)
         for (auto& l : ecoLadder)
         {
             l.cutoff = std::max (20.0f, c);
-            const float fc = clampf (l.cutoff / (float) l.rate, 0.0f, 0.49f);
+            const float fc = (float) juce::jlimit (0.0, 0.49, (double) l.cutoff / l.rate);
             l.k4 = clampf (4.0f * r, 0.0f, 4.0f);
             l.g = fc * (1.8f - 0.8f * fc - fc * fc);
             l.k = l.k4 * (1.0f - 0.15f * fc * fc);
