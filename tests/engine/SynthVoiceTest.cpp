@@ -398,3 +398,77 @@ TEST (SynthVoice, MonoOutputIsTheLeftChain)
     for (int i = 0; i < mono.getNumSamples(); ++i)
         ASSERT_FLOAT_EQ (mono.getSample (0, i), stereo.getSample (0, i)) << i;
 }
+
+TEST (SynthVoice, MatrixDestinationsMoveTheirControls)
+{
+    // Macro 1 at full scale through a slot of amount 0.5 (v = 0.5), against the same note without it.
+    struct Case
+    {
+        int dst;
+        const char* what;
+    };
+    const Case cases[] = { { 1, "cutoff" }, { 2, "resonance" }, { 3, "pitch" }, { 4, "detune" }, { 5, "amp" },
+                           { 6, "osc1 shape" }, { 7, "osc2 shape" }, { 8, "osc1 level" }, { 9, "osc2 level" },
+                           { 10, "wavefold" }, { 11, "width" }, { 12, "osc3 shape" }, { 13, "osc4 shape" },
+                           { 14, "osc3 level" }, { 15, "osc4 level" } };
+
+    struct Controls
+    {
+        float cutoff, res, detune, amp;
+        float freq[4], shape[4], level[4];
+    };
+    const auto controlsWith = [] (SynthVoice::ModSlot a, SynthVoice::ModSlot b)
+    {
+        VoiceRig rig (48000.0);
+        rig.s.amp[0] = 0.0f; // full level at once
+        rig.s.cutoff = 1000.0f;
+        rig.s.res = 0.3f;
+        rig.s.unisonDetune = 0.02f;
+        rig.s.macros[0] = 1.0f;
+        for (int k = 0; k < 4; ++k)
+        {
+            rig.s.shape[k] = 0.25f;
+            rig.s.level[k] = 0.5f;
+        }
+        rig.s.slots[0] = a;
+        rig.s.slots[1] = b;
+        juce::MidiBuffer midi;
+        addNote (midi, 69, 0);
+        rig.render (32, midi, 32);
+        const auto& v = rig.voice (0);
+        Controls c { v.ctlCutoff[31], v.ctlRes[31], v.ctlDetune[31], v.ctlAmp[31], {}, {}, {} };
+        for (int k = 0; k < 4; ++k)
+        {
+            c.freq[k] = v.ctlFreq[k][31];
+            c.shape[k] = v.ctlShape[k][31];
+            c.level[k] = v.ctlLevel[k][31];
+        }
+        return c;
+    };
+
+    const auto base = controlsWith ({}, {});
+    for (const auto& c : cases)
+    {
+        const auto m = controlsWith ({ 7, c.dst, 0.5f }, {});
+        EXPECT_FLOAT_EQ (m.cutoff, base.cutoff + (c.dst == 1 ? 3000.0f : 0.0f)) << c.what;
+        EXPECT_FLOAT_EQ (m.res, base.res + (c.dst == 2 ? 0.3f : 0.0f)) << c.what;
+        EXPECT_FLOAT_EQ (m.detune, base.detune + (c.dst == 4 ? 0.02f : 0.0f)) << c.what;
+        EXPECT_FLOAT_EQ (m.amp, base.amp * (c.dst == 5 ? 1.5f : 1.0f)) << c.what;
+        for (int k = 0; k < 4; ++k)
+        {
+            const int shapeDst[] = { 6, 7, 12, 13 };
+            const int levelDst[] = { 8, 9, 14, 15 };
+            EXPECT_FLOAT_EQ (m.freq[k], base.freq[k] * (c.dst == 3 ? std::sqrt (2.0f) : 1.0f)) << c.what << " osc " << k;
+            EXPECT_FLOAT_EQ (m.shape[k], base.shape[k] + (c.dst == shapeDst[k] ? 0.5f : 0.0f)) << c.what << " osc " << k;
+            EXPECT_FLOAT_EQ (m.level[k], base.level[k] + (c.dst == levelDst[k] ? 0.5f : 0.0f)) << c.what << " osc " << k;
+        }
+    }
+
+    // Two slots on one destination add; an amount below 0.00001 or a "None" end does nothing.
+    EXPECT_FLOAT_EQ (controlsWith ({ 7, 1, 0.25f }, { 7, 1, 0.25f }).cutoff, base.cutoff + 3000.0f);
+    EXPECT_FLOAT_EQ (controlsWith ({ 7, 1, 0.000009f }, { 0, 1, 1.0f }).cutoff, base.cutoff);
+    EXPECT_FLOAT_EQ (controlsWith ({ 7, 0, 1.0f }, {}).cutoff, base.cutoff);
+    // Levels go up to 1.5, the amplitude factor down to 0.
+    EXPECT_FLOAT_EQ (controlsWith ({ 7, 8, 1.0f }, { 7, 8, 1.0f }).level[0], 1.5f);
+    EXPECT_FLOAT_EQ (controlsWith ({ 7, 5, -1.0f }, { 7, 5, -1.0f }).amp, 0.0f);
+}
