@@ -101,7 +101,8 @@ struct LadderTable
     // The node grids at 48 kHz: semitone cutoffs from 20 Hz (last clamped to 20 kHz), resonance 0.1 .. 1.0.
     static float nodeCutoff (int ic);
     static float nodeResonance (int ir);
-    // The 48 kHz reference coefficients of a node.
+    // The 48 kHz reference ladder's coefficients for a cutoff (Hz) and resonance, and those of a node.
+    static void referenceFor (float cutoff, float resonance, float& g48, float& k48);
     static void referenceCoefs (int ic, int ir, float& g48, float& k48);
 
     struct Coefs

@@ -155,12 +155,16 @@ float LadderTable::nodeResonance (int ir)
 
 void LadderTable::referenceCoefs (int ic, int ir, float& g48, float& k48)
 {
-    const float fc = nodeCutoff (ic);
+    referenceFor (nodeCutoff (ic), nodeResonance (ir), g48, k48);
+}
+
+void LadderTable::referenceFor (float fc, float resonance, float& g48, float& k48)
+{
     float u = fc < 20.0f ? 20.0f / 48000.0f : std::min (fc, 20000.0f) / 48000.0f;
     u = std::min (0.49f, u);
     g48 = ((1.8f - 0.8f * u) - u * u) * u;
     const float fbScale = 1.0f - 0.15f * u * u;
-    const float r4 = 4.0f * nodeResonance (ir);
+    const float r4 = 4.0f * resonance;
     k48 = (r4 < 0.0f ? 0.0f : std::min (r4, 4.0f)) * fbScale;
 }
 
