@@ -160,6 +160,8 @@ public:
 
     void beginFade (Path p);
     void switchPathNow (Path p);
+    // Clears the ECO filters' states (also used after a state load switches a sounding voice to ECO).
+    void resetEcoFilters() noexcept;
     void configureBank (Bank& bank, WavetableOscillator& sub, Path p);
 
     //==============================================================================
@@ -347,7 +349,6 @@ private:
     void glideStep() noexcept;
     void retrigger() noexcept;
     void resetBankForNote (Bank& bank, WavetableOscillator& sub, int note);
-    void resetEcoFilters() noexcept;
     void applyPathSettings (Path p, bool restartGridNoise) noexcept;
     void renderPath (Path p, Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
                      float* left, float* right) noexcept;
