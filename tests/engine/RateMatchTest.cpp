@@ -29,14 +29,18 @@ const double hostRates[] = { 22050, 32000, 44100, 64000, 88200, 96000, 176400, 1
 
 std::vector<double> ladderRatesFor (double host)
 {
+    struct Quality
+    {
+        double osTarget, ladderTarget;
+    };
     std::vector<double> rates;
-    for (double target : { 88199.0, 176399.0 })
+    for (const auto& q : { Quality { 176399.0, 88199.0 }, Quality { 352799.0, 176399.0 } })  // STANDARD, STUDIO
     {
         int factor = 1;
-        while (factor < 8 && host * factor < 2.0 * target)  // 176399 and 352799: twice the ladder targets
+        while (factor < 8 && host * factor < q.osTarget)
             factor *= 2;
         int m = 1;
-        while (m < factor && host * m < target)
+        while (m < factor && host * m < q.ladderTarget)
             m *= 2;
         rates.push_back (host * m);
     }
@@ -297,7 +301,7 @@ TEST (RateMatchTone, CorrectedToneFiltersFollowTheReferenceInMagnitudeAndPhase)
     }
 }
 
-TEST (RateMatchTables, FiniteAndPlausibleAtEverySupportedRate)
+TEST (RateMatchTables, StateVariableTablesFiniteAtEverySupportedRate)
 {
     for (double host : hostRates)
     {
@@ -315,18 +319,19 @@ TEST (RateMatchTables, FiniteAndPlausibleAtEverySupportedRate)
                 const float g = std::sqrt (n[0] / n[1]), k = 2.0f * n[2] / (g * n[1]);
                 ASSERT_TRUE (g > 0.0f && k > 0.0f && n[1] > 0.0f && n[1] <= 4.0f) << ic << "," << ir;
             }
+    }
 
-        const auto tone = RateMatch::toneTable (host);
-        ASSERT_NE (tone, nullptr);
-        ASSERT_EQ ((int) tone->data.size(), ToneTable::dataSize);
-        for (double v : tone->data)
-            ASSERT_TRUE (std::isfinite (v));
-        for (int i = 0; i < ToneTable::numNodes; ++i)
-            ASSERT_TRUE (tone->node (i)[0] > 0.0 && tone->node (i)[1] > 0.0) << i;
+    // At the reference rate the plain filter is exact: no table.
+    for (double r : { 48000.0, 48000.3, 47999.6 })
+        EXPECT_EQ (RateMatch::svfTable (r), nullptr) << r;
+}
 
+TEST (RateMatchTables, LadderTablesFiniteAtEveryLadderRate)
+{
+    for (double host : hostRates)
         for (double ladderRate : ladderRatesFor (host))
         {
-            SCOPED_TRACE (ladderRate);
+            SCOPED_TRACE (testing::Message() << host << " -> " << ladderRate);
             const auto ladder = RateMatch::ladderTable (ladderRate);
             ASSERT_NE (ladder, nullptr);
             ASSERT_EQ ((int) ladder->data.size(), LadderTable::dataSize);
@@ -339,14 +344,24 @@ TEST (RateMatchTables, FiniteAndPlausibleAtEverySupportedRate)
                     ASSERT_TRUE (n[0] > 0.0f && n[0] < 1.0f && n[1] >= 0.0f && n[1] < 64.0f) << ic << "," << ir;
                 }
         }
+}
+
+TEST (RateMatchTables, ToneTablesFiniteAtEverySupportedRate)
+{
+    for (double host : hostRates)
+    {
+        SCOPED_TRACE (host);
+        const auto tone = RateMatch::toneTable (host);
+        ASSERT_NE (tone, nullptr);
+        ASSERT_EQ ((int) tone->data.size(), ToneTable::dataSize);
+        for (double v : tone->data)
+            ASSERT_TRUE (std::isfinite (v));
+        for (int i = 0; i < ToneTable::numNodes; ++i)
+            ASSERT_TRUE (tone->node (i)[0] > 0.0 && tone->node (i)[1] > 0.0) << i;
     }
 
-    // At the reference rate the plain filters are exact: no table.
-    for (double r : { 48000.0, 48000.3, 47999.6 })
-    {
-        EXPECT_EQ (RateMatch::svfTable (r), nullptr) << r;
+    for (double r : { 48000.0, 48000.4, 47999.6 })
         EXPECT_EQ (RateMatch::toneTable (r), nullptr) << r;
-    }
     const auto nearReference = RateMatch::toneTable (47999.4);
     ASSERT_NE (nearReference, nullptr);
     EXPECT_EQ (nearReference, RateMatch::toneTable (47999.0));
