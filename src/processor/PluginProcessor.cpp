@@ -5,6 +5,16 @@
 
 #include <thread>
 
+namespace
+{
+// The one sound every voice plays.
+struct SynthSound : public juce::SynthesiserSound
+{
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+} // namespace
+
 CorvelleAudioProcessor::CorvelleAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "PARAMETERS", createParameters())
@@ -13,6 +23,17 @@ CorvelleAudioProcessor::CorvelleAudioProcessor()
         p->addListener (this);
 
     lookUpAudioParams();
+
+    // Twice the polyphony limit: in STANDARD and STUDIO a stolen note fades out on its own voice.
+    for (int i = 0; i < 32; ++i)
+        synth.addVoice (new SynthVoice());
+    synth.addSound (new SynthSound());
+    refreshVoiceList();
+
+    if (! voiceList.empty() && voiceList.front() != nullptr)
+        voiceLatency = voiceList.front()->commonLatency;
+    rackLatency = fxRack.latencySamples();
+    limiterLookahead = outputChain.getLatencySamples();
 
     // The default sound is the baseline until a preset or state is loaded.
     capturePresetBaseline();
@@ -79,38 +100,6 @@ bool CorvelleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 void CorvelleAudioProcessor::parameterGestureChanged (int, bool)
 {
-}
-
-void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int)
-{
-    sampleRate.store (newSampleRate, std::memory_order_relaxed);
-    // Everything is prepared afresh, so a pending sound hand-over has nothing left to do.
-    stateLoaded.store (false);
-    prepared.store (true, std::memory_order_relaxed);
-    updateLatency();
-}
-
-void CorvelleAudioProcessor::updateLatency()
-{
-    const std::lock_guard<std::mutex> lock (latencyMutex);
-    if (! prepared.load (std::memory_order_relaxed))
-        return;
-
-    int latency = 0;
-    if (qualityLevel.load() != Corvelle::Quality::ECO)
-    {
-        latency = (int) std::lround ((double) voiceLatency + (double) rackLatency);
-        if (limiterOn.load())
-            latency += limiterLookahead;
-    }
-    reportedLatency.store (latency);
-    setLatencySamples (latency);
-}
-
-void CorvelleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
 }
 
 juce::AudioProcessorEditor* CorvelleAudioProcessor::createEditor()

@@ -3,9 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "effects/FxRack.h"
+#include "effects/GlobalHighPass.h"
+#include "effects/LoudnessMeter.h"
+#include "effects/OutputChain.h"
+#include "engine/ModSequencer.h"
+#include "engine/SynthVoice.h"
 #include "library/PresetLibrary.h"
+#include "processor/NoteGenerators.h"
 #include "processor/ParameterLayout.h"
 #include "processor/Quality.h"
+#include "processor/VoiceModeSynth.h"
 
 #include <array>
 #include <atomic>
@@ -98,6 +106,18 @@ public:
     // Recomputes the reported latency (0 in ECO; else voices + rack, plus the limiter's
     // look-ahead while it is on). Takes latencyMutex; acts only once prepared.
     void updateLatency();
+    void setLimiterEnabled (bool enabled);
+
+    //==============================================================================
+    // Engine side: the parameter push (audio thread, or the host thread while preparing).
+    // idleBudget -1 writes every voice; n >= 0 the active ones, n idle ones and idle ones still
+    // ringing out.
+    void updateVoicesFromParameters (int idleBudget);
+    float lfoRateHz (AP rate, AP sync) const noexcept;
+    SynthVoice::ModSlot resolveModSlot (int slot) const noexcept;
+    void refreshVoiceList();
+    // The quality the engine runs in now: STANDARD renders as STUDIO offline when asked to.
+    Corvelle::Quality qualityForThisBlock() const noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState apvts;
@@ -120,6 +140,30 @@ public:
 
     std::shared_ptr<ImportShared> importShared = std::make_shared<ImportShared>();
 
+    //==============================================================================
+    // Engine. Members the window reads are atomics.
+    VoiceModeSynth synth;
+    std::vector<SynthVoice*> voiceList;
+    ModSequencer modSequencer;
+    GlobalHighPass highPass;
+    GlobalHighPass fadeHighPass;  // runs beside the first while the rack fades between qualities
+    FxRack fxRack;
+    Corvelle::OutputChain outputChain;
+    Corvelle::LoudnessMeter loudnessMeter;
+    NoteGenerators noteGenerators;
+
+    std::atomic<int> uiPitchWheel { 8192 };
+    std::atomic<int> uiModWheel { 0 };
+    std::atomic<bool> meterResetRequest { false };
+    Corvelle::LoudnessMeter::Readings meterValues;
+    std::atomic<float> limiterReductionDb { 0.0f };
+    std::atomic<int> uiVoiceCount { 0 };
+    std::atomic<double> uiSampleRate { 0.0 };
+    std::atomic<int> uiLookahead { 0 };
+
+    // Fixes every random seed, for reproducible measurements on private instances.
+    bool deterministic = false;
+
     bool isPrepared() const noexcept { return prepared.load (std::memory_order_relaxed); }
     double getPreparedSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
 
@@ -138,6 +182,37 @@ private:
     // while a host restores a state from another thread. Never taken by the audio thread.
     mutable std::mutex stateMutex;
     std::vector<float> presetBaseline;
+
+    //==============================================================================
+    // Audio callback.
+    void applyQualityChange (Corvelle::Quality q, bool fromState);
+    void readTransport();
+    void mergeMidi (const juce::MidiBuffer& hostMidi, int numSamples);
+    void runNoteGenerators (int numSamples);
+    void pushEffectParameters();
+    void renderHandOver (juce::AudioBuffer<float>& buffer, int n, int c);
+    void renderNormal (juce::AudioBuffer<float>& buffer, int n, int c, int noteOnCount);
+    void stopAllVoicesNow();
+    void resetHighPass (GlobalHighPass& hp) const;
+    void runOutputSide (juce::AudioBuffer<float>& buffer, int activeAtStart, int noteOnCount);
+    void feedScope (const juce::AudioBuffer<float>& buffer);
+
+    static constexpr juce::int64 longSilence = (juce::int64 (1) << 62) - 1;
+
+    int engineQuality = -1;
+    bool switchedByState = false;
+    int lastSentPitchWheel = 8192;
+    int lastSentModWheel = 0;
+    bool hostPlaying = false;
+    double hostPpq = 0.0;
+    int sideFadeId = 0;
+    juce::int64 silentSamples = longSilence;
+    juce::MidiBuffer mergedMidi, synthMidi;
+    juce::AudioBuffer<float> sideBuffer, handOverBuffer;
+
+    bool firstBlockAfterPrepare = true;
+    float cachedCeiling = 1.0e9f;
+    bool meterRunning = false;
 
     std::mutex latencyMutex;
     int voiceLatency = 0, rackLatency = 0, limiterLookahead = 0;

@@ -1,0 +1,80 @@
+#include "processor/PluginProcessor.h"
+
+void CorvelleAudioProcessor::runOutputSide (juce::AudioBuffer<float>& buffer, int activeAtStart, int noteOnCount)
+{
+    const int n = buffer.getNumSamples();
+    const int c = buffer.getNumChannels();
+    const double rate = sampleRate.load (std::memory_order_relaxed);
+
+    int sounding = 0;
+    bool noneAtEnd = true;
+    for (auto* v : voiceList)
+    {
+        if (v == nullptr || ! v->isVoiceActive())
+            continue;
+        noneAtEnd = false;
+        if (! v->stealFading)
+            ++sounding;
+    }
+    uiVoiceCount.store (sounding, std::memory_order_relaxed);
+    const bool muteAllowed = activeAtStart == 0 && noneAtEnd && noteOnCount == 0;
+
+    // DC blocker, gate and limiter run only in STANDARD and STUDIO; switches fade unless the
+    // block follows a preparation or a quality taken from a loaded state.
+    const bool noFade = firstBlockAfterPrepare || switchedByState;
+    const bool oversampled = engineQuality == (int) Corvelle::Quality::STANDARD
+                             || engineQuality == (int) Corvelle::Quality::STUDIO;
+    outputChain.setDcBlocker (oversampled, noFade ? 0 : Corvelle::OutputChain::fadeSamples (rate, 0.03));
+
+    double hold = 0.1;
+    if (fxRack.delayMixIsOn())
+        hold += fxRack.longestDelaySeconds();
+    outputChain.setHoldSeconds (hold);
+
+    const float ceiling = limiterCeiling.load (std::memory_order_relaxed);
+    if (ceiling != cachedCeiling || std::isnan (ceiling) || std::isnan (cachedCeiling))
+    {
+        outputChain.setCeiling (ceiling);
+        cachedCeiling = ceiling;
+    }
+
+    const bool limiterWanted = limiterOn.load (std::memory_order_relaxed) && oversampled;
+    outputChain.setLimiter (limiterWanted, noFade ? 0 : Corvelle::OutputChain::fadeSamples (rate, 0.01));
+    firstBlockAfterPrepare = false;
+
+    if (n > 0 && c > 0)
+        limiterReductionDb.store (outputChain.processBlock (buffer.getArrayOfWritePointers(), c, n, muteAllowed),
+                                  std::memory_order_relaxed);
+
+    // Loudness and peaks only while a window shows them.
+    if (c > 0 && n > 0 && editorOpen.load (std::memory_order_relaxed))
+    {
+        if (! meterRunning || meterResetRequest.exchange (false))
+            loudnessMeter.restart();
+        meterRunning = true;
+        loudnessMeter.process (buffer.getReadPointer (0), buffer.getReadPointer (c > 1 ? 1 : 0), n);
+        loudnessMeter.publish (meterValues);
+    }
+    else
+    {
+        meterRunning = false;
+    }
+
+    feedScope (buffer);
+}
+
+void CorvelleAudioProcessor::feedScope (const juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    if (buffer.getNumChannels() <= 0 || n <= 0)
+        return;
+    const float* left = buffer.getReadPointer (0);
+    // Newest samples are dropped while the window is not draining the FIFO.
+    const int room = juce::jmax (0, scopeFifo.getFreeSpace() - 1);
+    const int count = juce::jmin (room, n);
+    if (count <= 0)
+        return;
+    const auto scope = scopeFifo.write (count);
+    std::copy (left, left + scope.blockSize1, scopeBuffer.begin() + scope.startIndex1);
+    std::copy (left + scope.blockSize1, left + scope.blockSize1 + scope.blockSize2, scopeBuffer.begin() + scope.startIndex2);
+}
