@@ -46,7 +46,7 @@ void CorvelleAudioProcessor::applyQualityChange (Corvelle::Quality q, bool fromS
     }
     engineQuality = (int) q;
     qualityInEffect.store (q);
-    noteGenerators.clearTimingRemainder();
+    noteGenerators.resetTimingRemainder();
 
     const bool oversampled = isOversampled ((int) q);
     synth.setOversampledTiming (oversampled);
@@ -140,7 +140,10 @@ void CorvelleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         synth.heldCount = 0;
         synth.voiceMode = mode;
     }
-    runNoteGenerators (n);
+    noteGenerators.process (mergedMidi, synthMidi, n,
+                            NoteGenerators::Settings::read ([this] (AP id) { return paramValue (id); },
+                                                            hostBpm.load (std::memory_order_relaxed),
+                                                            (Corvelle::Quality) juce::jmax (0, engineQuality)));
 
     int noteOnCount = 0;
     for (const auto meta : synthMidi)

@@ -27,7 +27,8 @@ void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     keyboardState.reset();
     scopeFifo.reset();
     scopeBuffer.fill (0.0f);
-    noteGenerators.reset (deterministic);
+    noteGenerators.setDeterministic (deterministic);
+    noteGenerators.prepare (newSampleRate);
 
     synth.setCurrentPlaybackSampleRate (newSampleRate);
     refreshVoiceList();
@@ -84,7 +85,6 @@ void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     stateLoaded.exchange (false);
     silentSamples = longSilence;
 
-    noteGenerators.prepare (newSampleRate, maximumBlockSize);
     mergedMidi.ensureSize (65536);
     synthMidi.ensureSize (65536);
 

@@ -188,7 +188,6 @@ private:
     void applyQualityChange (Corvelle::Quality q, bool fromState);
     void readTransport();
     void mergeMidi (const juce::MidiBuffer& hostMidi, int numSamples);
-    void runNoteGenerators (int numSamples);
     void pushEffectParameters();
     void renderHandOver (juce::AudioBuffer<float>& buffer, int n, int c);
     void renderNormal (juce::AudioBuffer<float>& buffer, int n, int c, int noteOnCount);
