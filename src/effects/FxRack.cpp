@@ -1,5 +1,7 @@
 #include "effects/FxRack.h"
 
+#include "engine/NoteValues.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,12 +16,9 @@ FxRack::FxRack() = default;
 
 double FxRack::syncBeats (float choiceIndex) noexcept
 {
-    static constexpr double beats[19] = { 0.0,     8.0,       4.0,       2.0,       1.0,       0.5,   0.25,
-                                          0.125,   0.0625,    3.0,       1.5,       0.75,      0.375, 0.1875,
-                                          8.0 / 3, 4.0 / 3.0, 2.0 / 3.0, 1.0 / 3.0, 1.0 / 6.0 };
     if (! std::isfinite (choiceIndex) || choiceIndex < 0.0f || choiceIndex >= 19.0f)
         return 0.0;
-    return beats[(int) choiceIndex];
+    return noteValueBeats ((int) choiceIndex);
 }
 
 //==============================================================================

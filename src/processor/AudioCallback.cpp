@@ -238,10 +238,10 @@ void CorvelleAudioProcessor::renderNormal (juce::AudioBuffer<float>& buffer, int
     if (fxRack.qualityFadeRunning() && n <= sideBuffer.getNumSamples() && c > 0 && c <= sideBuffer.getNumChannels())
     {
         // Voices and rack fade together: the voices' new path reaches the rack separately.
-        if (fxRack.qualityFadeCount() != sideFadeId)
+        if (fxRack.colour.qualityFadeCount != sideFadeId)
         {
             fadeHighPass = highPass;
-            sideFadeId = fxRack.qualityFadeCount();
+            sideFadeId = fxRack.colour.qualityFadeCount;
         }
         juce::AudioBuffer<float> second (sideBuffer.getArrayOfWritePointers(), c, n);
         second.clear();
@@ -256,14 +256,14 @@ void CorvelleAudioProcessor::renderNormal (juce::AudioBuffer<float>& buffer, int
             second.addFrom (ch, 0, buffer, ch, 0, n);
 
         fadeHighPass.targetHz = juce::jlimit (20.0f, 5000.0f, highPass.targetHz);
-        const int countBefore = fxRack.qualityFadeCount();
+        const int countBefore = fxRack.colour.qualityFadeCount;
         highPass.process (buffer);
         fadeHighPass.process (second);
         fxRack.process (buffer, &second);
-        if (! fxRack.qualityFadeRunning() || fxRack.qualityFadeCount() != countBefore)
+        if (! fxRack.qualityFadeRunning() || fxRack.colour.qualityFadeCount != countBefore)
         {
             highPass = fadeHighPass;
-            sideFadeId = fxRack.qualityFadeCount() - 1;
+            sideFadeId = fxRack.colour.qualityFadeCount - 1;
         }
         return;
     }

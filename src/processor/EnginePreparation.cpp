@@ -51,7 +51,7 @@ void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     highPass.clearState();
     highPass.rateMatched = oversampledSetting;
 
-    fxRack.prepare (floorRate, maximumBlockSize, (int) q, oversampledSetting);
+    fxRack.prepare (floorRate, maximumBlockSize, (int) q);
 
     outputChain.prepare (newSampleRate);
     loudnessMeter.prepare (newSampleRate);

@@ -26,10 +26,7 @@ void CorvelleAudioProcessor::runOutputSide (juce::AudioBuffer<float>& buffer, in
                              || engineQuality == (int) Corvelle::Quality::STUDIO;
     outputChain.setDcBlocker (oversampled, noFade ? 0 : Corvelle::OutputChain::fadeSamples (rate, 0.03));
 
-    double hold = 0.1;
-    if (fxRack.delayMixIsOn())
-        hold += fxRack.longestDelaySeconds();
-    outputChain.setHoldSeconds (hold);
+    outputChain.setHoldSeconds (0.1 + longestDelaySeconds());
 
     const float ceiling = limiterCeiling.load (std::memory_order_relaxed);
     if (ceiling != cachedCeiling || std::isnan (ceiling) || std::isnan (cachedCeiling))
@@ -41,6 +38,8 @@ void CorvelleAudioProcessor::runOutputSide (juce::AudioBuffer<float>& buffer, in
     const bool limiterWanted = limiterOn.load (std::memory_order_relaxed) && oversampled;
     outputChain.setLimiter (limiterWanted, noFade ? 0 : Corvelle::OutputChain::fadeSamples (rate, 0.01));
     firstBlockAfterPrepare = false;
+
+    outputChain.gain = 1.0f;
 
     if (n > 0 && c > 0)
         limiterReductionDb.store (outputChain.processBlock (buffer.getArrayOfWritePointers(), c, n, muteAllowed),
@@ -77,4 +76,17 @@ void CorvelleAudioProcessor::feedScope (const juce::AudioBuffer<float>& buffer)
     const auto scope = scopeFifo.write (count);
     std::copy (left, left + scope.blockSize1, scopeBuffer.begin() + scope.startIndex1);
     std::copy (left + scope.blockSize1, left + scope.blockSize1 + scope.blockSize2, scopeBuffer.begin() + scope.startIndex2);
+}
+
+// The gate may mute only after every echo the delay still plays has died away.
+double CorvelleAudioProcessor::longestDelaySeconds() const noexcept
+{
+    if (! (fxRack.snapshot.delayMix > 0.0001f) || fxRack.sampleRate <= 0.0)
+        return 0.0;
+    auto longest = [] (const FxRack::DelayTaps& t)
+    { return juce::jmax (t.timeL, t.timeR, juce::jmax (t.repeatL, t.repeatR)); };
+    float samples = longest (fxRack.delayCurrent);
+    if (fxRack.delayFadePos < fxRack.delayFadeLength)
+        samples = juce::jmax (samples, longest (fxRack.delayPrevious));
+    return (double) samples / fxRack.sampleRate;
 }

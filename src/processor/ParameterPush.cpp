@@ -1,6 +1,6 @@
 // The one place where parameter values are conditioned for the engine: clamps, truncated choice
 // indices and switches. Voices and effects trust what they are given.
-#include "processor/NoteValues.h"
+#include "engine/NoteValues.h"
 #include "processor/PluginProcessor.h"
 
 namespace
@@ -193,4 +193,42 @@ void CorvelleAudioProcessor::updateVoicesFromParameters (int idleBudget)
             modSequencer.setStep (i, clamp ((AP) ((int) AP::seq_step_1 + i), 0.0f, 1.0f));
 
     pushEffectParameters();
+}
+
+void CorvelleAudioProcessor::pushEffectParameters()
+{
+    auto on = [this] (AP id) { return paramValue (id) > 0.5f; };
+    auto beats = [this] (AP id) { return FxRack::syncBeats (paramValue (id)); };
+
+    auto& s = fxRack.snapshot;
+    const double bpm = hostBpm.load (std::memory_order_relaxed);
+    s.bpm = bpm > 0.0 ? bpm : 120.0;
+    s.chorusMix = paramValue (AP::fx_chorus);
+    s.chorusRate = paramValue (AP::fx_chorus_rate);
+    s.chorusDepth = paramValue (AP::fx_chorus_depth);
+    s.delayMix = paramValue (AP::fx_delay);
+    s.delayTime = paramValue (AP::fx_delay_time);
+    s.delayFeedback = paramValue (AP::fx_delay_feedback);
+    s.syncBeatsL = beats (AP::fx_delay_sync);
+    s.syncBeatsR = beats (AP::fx_delay_sync_r);
+    s.pingPong = on (AP::fx_delay_pingpong);
+    s.fineL = paramValue (AP::fx_delay_fine_l);
+    s.fineR = paramValue (AP::fx_delay_fine_r);
+    s.repeatBeats = beats (AP::fx_delay_repeat);
+    s.fineRepeat = paramValue (AP::fx_delay_fine_rpt);
+    s.centre = paramValue (AP::fx_delay_centre);
+    s.reverbMix = paramValue (AP::fx_reverb);
+    s.reverbSize = paramValue (AP::fx_reverb_size);
+    s.reverbDamp = paramValue (AP::fx_reverb_damp);
+    s.reverbType = juce::jlimit (0, 5, (int) paramValue (AP::fx_reverb_type));
+    s.reverbMod = on (AP::fx_reverb_mod);
+    s.drive = paramValue (AP::fx_drive);
+    s.tone = paramValue (AP::fx_tone);
+    s.wet = paramValue (AP::fx_wet);
+    s.width = paramValue (AP::fx_width);
+    s.fold = paramValue (AP::fx_fold);
+    s.clean = on (AP::fx_clean);
+    fxRack.updateParameters();
+
+    highPass.targetHz = juce::jlimit (20.0f, 5000.0f, paramValue (AP::hpf_cutoff));
 }
