@@ -36,7 +36,7 @@ void CorvelleAudioProcessor::applyQualityChange (Corvelle::Quality q, bool fromS
                 const bool wasActive = v->isVoiceActive();
                 v->switchPathNow (path);
                 if (wasActive && q == Corvelle::Quality::ECO)
-                    v->clearEcoFilterStates();
+                    v->resetEcoFilters();
             }
         }
         else

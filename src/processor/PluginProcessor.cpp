@@ -2,18 +2,9 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/LimiterCeiling.h"
+#include "processor/SynthSound.h"
 
 #include <thread>
-
-namespace
-{
-// The one sound every voice plays.
-struct SynthSound : public juce::SynthesiserSound
-{
-    bool appliesToNote (int) override { return true; }
-    bool appliesToChannel (int) override { return true; }
-};
-} // namespace
 
 CorvelleAudioProcessor::CorvelleAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),

@@ -21,6 +21,16 @@ OfflineHost::Settings at (double rate, int block = 512)
     return s;
 }
 
+// Init with oscillator 1 switched to another wave: the same level and pitch, another sound.
+std::unique_ptr<juce::XmlElement> initWithWave (int wave)
+{
+    auto xml = CorvelleAudioProcessor::getFactoryPresetXml (CorvelleAudioProcessor::getFactoryPresetNames().indexOf ("Init"));
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "osc1_wave")
+            param->setAttribute ("value", wave);
+    return xml;
+}
+
 // Pitch of channel 0 between two times, by zero crossings.
 double pitchOf (const juce::AudioBuffer<float>& b, double rate, double from, double to)
 {
@@ -60,7 +70,7 @@ TEST (AudioCallback, EveryRateAndBlockSizeRendersFiniteAudioAtPitch)
 TEST (AudioCallback, ALoadedSoundTakesOverWithALinearFadeToExactSilence)
 {
     PluginRender r (at (48000.0, 480));
-    const auto preset = juce::parseXML ("<PARAMETERS><PARAM id=\"osc1_wave\" value=\"3\"/></PARAMETERS>");
+    const auto preset = initWithWave (3);
     const juce::int64 loadAt = 48000;  // one second into a sustained chord
     juce::int64 handOverStart = -1;
     const auto out = r.render ({ Note { 0.0, 3.0, 60 }, Note { 0.0, 3.0, 64 } }, 1.5, [&] (juce::int64 pos, int)
@@ -89,10 +99,10 @@ TEST (AudioCallback, ASoundLoadedAfterLongSilenceSwitchesAtOnce)
 {
     PluginRender r (at (48000.0, 480));
     r.render (std::vector<Note> {}, 0.1);
-    const auto preset = juce::parseXML ("<PARAMETERS><PARAM id=\"osc1_wave\" value=\"3\"/></PARAMETERS>");
+    const auto preset = initWithWave (3);
     ASSERT_TRUE (r.p().loadPresetXml (*preset, "Sine"));
     // A note in the very first block after the load sounds from its own sample with the new sound.
-    const auto out = r.render ({ Note { 0.0, 0.5, 69 } }, 0.3);
+    const auto out = r.render ({ Note { 0.1, 0.5, 69 } }, 0.3);  // note times are absolute: 0.1 s is now
     EXPECT_GT (measure::peak (out.getReadPointer (0), 480), 0.0);
     EXPECT_NEAR (cents (pitchOf (out, 48000.0, 0.1, 0.29), 440.0), 0.0, 0.5);
 }
