@@ -165,9 +165,6 @@ public:
     void configureBank (Bank& bank, WavetableOscillator& sub, Path p);
 
     //==============================================================================
-    // Clears the ECO filters' states (state-variable filter and both ladder channels).
-    void resetEcoFilters() noexcept;
-
     // Helpers for the parameter push.
 
     // Waveform of oscillator osc (0..3) from its parameter choice, in all copies of both banks.
