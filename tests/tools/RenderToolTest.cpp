@@ -58,6 +58,8 @@ TEST_F (RenderTool, BadCallsFailWithOneLineAndLeaveNoFile)
         "--load-state " + (d + "/empty.state").quoted(),
         "--preset " + (d + "/missing.preset").quoted(),
         "--preset \"No Such Preset\"",
+        "--switch-preset \"No Such Preset\"",
+        "--switch-at -1",
         "--tempo",
     };
     for (const auto& args : cases)
@@ -92,4 +94,35 @@ TEST_F (RenderTool, WritesACompleteWavAndReportsLatency)
     // The saved state loads back.
     const auto again = run ("--tail 0 --load-state " + state.getFullPathName().quoted() + " --out " + out());
     EXPECT_EQ (again.exitCode, 0) << again.err;
+}
+
+TEST_F (RenderTool, APresetLoadedMidNoteFadesTheOldSoundToExactSilence)
+{
+    // The built-in phrase holds a chord for its first second; the switch lands half-way through.
+    // ECO: the output chain then passes the faded block untouched (in STANDARD its DC blocker follows).
+    const auto r = run ("--rate 48000 --block 480 --quality eco --tail 0.2 --switch-preset Init --switch-at 0.5 --out " + out());
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        wav.createReaderFor (dir.getChildFile ("out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+
+    const int switchBlock = 24000, last = switchBlock + 479;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* d = audio.getReadPointer (ch);
+        ASSERT_GT (std::abs (d[switchBlock - 1]), 0.0f) << "the chord should still sound";
+        EXPECT_EQ (d[last], 0.0f);
+        float ownStep = 0.0f, switchStep = 0.0f;
+        for (int i = 12000; i < switchBlock; ++i)
+            ownStep = std::max (ownStep, std::abs (d[i] - d[i - 1]));
+        for (int i = switchBlock; i <= last + 1; ++i)
+            switchStep = std::max (switchStep, std::abs (d[i] - d[i - 1]));
+        EXPECT_LE (switchStep, ownStep);
+        // The fade is linear: each sample is the old sound scaled by (1 - i / 479).
+        EXPECT_NEAR (d[switchBlock + 240], 0.0f, std::abs (ownStep) * 240.0f);
+    }
 }

@@ -66,6 +66,34 @@ bool looksLikeFile (const juce::String& preset)
 {
     return preset.endsWithIgnoreCase (".preset") || preset.endsWithIgnoreCase (".xml") || preset.containsChar ('/');
 }
+
+// A preset named on the command line: a file, or a factory preset by display name.
+struct PresetChoice
+{
+    juce::File file;
+    int factoryIndex = -1;
+};
+
+juce::String resolvePreset (const juce::String& preset, PresetChoice& out)
+{
+    if (looksLikeFile (preset))
+    {
+        out.file = juce::File::getCurrentWorkingDirectory().getChildFile (preset);
+        if (! out.file.existsAsFile())
+            return "preset file not found: " + out.file.getFullPathName();
+        return {};
+    }
+    out.factoryIndex = CorvelleAudioProcessor::getFactoryPresetNames().indexOf (preset);
+    if (out.factoryIndex < 0)
+        return "no factory preset named \"" + preset + "\" (see --list-presets)";
+    return {};
+}
+
+bool loadPreset (CorvelleAudioProcessor& processor, const PresetChoice& choice)
+{
+    return choice.file != juce::File() ? processor.loadPresetFromFile (choice.file)
+                                       : processor.loadFactoryPreset (choice.factoryIndex);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -111,13 +139,13 @@ int main (int argc, char** argv)
             return fail ("cannot read state file: " + opt.loadState.getFullPathName());
     }
 
-    juce::File presetFile;
-    if (opt.preset.isNotEmpty() && looksLikeFile (opt.preset))
-    {
-        presetFile = juce::File::getCurrentWorkingDirectory().getChildFile (opt.preset);
-        if (! presetFile.existsAsFile())
-            return fail ("preset file not found: " + presetFile.getFullPathName());
-    }
+    PresetChoice preset, switchTo;
+    if (opt.preset.isNotEmpty())
+        if (auto error = resolvePreset (opt.preset, preset); error.isNotEmpty())
+            return fail (error);
+    if (opt.switchPreset.isNotEmpty())
+        if (auto error = resolvePreset (opt.switchPreset, switchTo); error.isNotEmpty())
+            return fail (error);
 
     if (opt.output.isDirectory())
         return fail ("output is a folder: " + opt.output.getFullPathName());
@@ -132,17 +160,8 @@ int main (int argc, char** argv)
     if (stateBlob.getSize() > 0)
         processor->setStateInformation (stateBlob.getData(), (int) stateBlob.getSize());
 
-    if (presetFile != juce::File())
-    {
-        if (! processor->loadPresetFromFile (presetFile))
-            return fail ("not a preset document: " + presetFile.getFullPathName());
-    }
-    else if (opt.preset.isNotEmpty())
-    {
-        const auto index = CorvelleAudioProcessor::getFactoryPresetNames().indexOf (opt.preset);
-        if (index < 0 || ! processor->loadFactoryPreset (index))
-            return fail ("no factory preset named \"" + opt.preset + "\" (see --list-presets)");
-    }
+    if (opt.preset.isNotEmpty() && ! loadPreset (*processor, preset))
+        return fail ("not a preset document: " + opt.preset);
 
     if (opt.quality.isNotEmpty())
         { Corvelle::Quality q = Corvelle::Quality::ECO; Corvelle::qualityFromName (opt.quality.toRawUTF8(), q); processor->qualityLevel.store (q); }
@@ -161,7 +180,20 @@ int main (int argc, char** argv)
         std::cout << "latency: " << processor->getLatencySamples() << " samples" << std::endl;
 
     const auto total = schedule.lastEventSample + (juce::int64) std::llround (opt.tailSeconds * opt.sampleRate);
-    const auto audio = host.render (schedule.events, std::max<juce::int64> (total, 1));
+    // A preset switch happens between blocks, where a user's click in the window would land.
+    const auto switchSample = (juce::int64) std::llround (opt.switchAt * opt.sampleRate);
+    bool switched = opt.switchPreset.isEmpty();
+    bool switchFailed = false;
+    const auto audio = host.render (schedule.events, std::max<juce::int64> (total, 1), [&] (juce::int64 pos, int)
+    {
+        if (! switched && pos >= switchSample)
+        {
+            switched = true;
+            switchFailed = ! loadPreset (*processor, switchTo);
+        }
+    });
+    if (switchFailed)
+        return fail ("not a preset document: " + opt.switchPreset);
 
     juce::String error;
     if (! writeWav (opt.output, audio, opt.sampleRate, error))

@@ -37,6 +37,8 @@ juce::String renderUsage()
            "  -t, --tempo BPM        host tempo (default 120)\n"
            "      --offline on|off   tell the plug-in the host renders offline (default on)\n"
            "      --tail SECONDS     render this long after the last MIDI event (default 2)\n"
+           "      --switch-preset P  load preset P (name or file) while rendering, as a user would\n"
+           "      --switch-at SECONDS  when --switch-preset loads (default 1)\n"
            "      --load-state FILE  restore a plug-in state saved with --save-state\n"
            "      --save-state FILE  save the plug-in state after rendering\n"
            "      --latency          print the latency the plug-in reports, in samples\n"
@@ -70,7 +72,7 @@ juce::String parseRenderOptions (const juce::StringArray& args, RenderOptions& o
         else if (a == "-o" || a == "--out" || a == "-p" || a == "--preset" || a == "-m" || a == "--midi"
                  || a == "-r" || a == "--rate" || a == "-b" || a == "--block" || a == "-q" || a == "--quality"
                  || a == "-t" || a == "--tempo" || a == "--offline" || a == "--tail" || a == "--load-state"
-                 || a == "--save-state")
+                 || a == "--save-state" || a == "--switch-preset" || a == "--switch-at")
         {
             if (! value (v))
                 return "option " + a + " needs a value";
@@ -82,6 +84,8 @@ juce::String parseRenderOptions (const juce::StringArray& args, RenderOptions& o
                 o.preset = v;
             else if (a == "-m" || a == "--midi")
                 o.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+            else if (a == "--switch-preset")
+                o.switchPreset = v;
             else if (a == "--load-state")
                 o.loadState = juce::File::getCurrentWorkingDirectory().getChildFile (v);
             else if (a == "--save-state")
@@ -117,6 +121,12 @@ juce::String parseRenderOptions (const juce::StringArray& args, RenderOptions& o
                 if (n <= 0.0)
                     return "tempo must be above 0";
                 o.tempo = n;
+            }
+            else if (a == "--switch-at")
+            {
+                if (n < 0.0 || n > 3600.0)
+                    return "--switch-at must be 0..3600 seconds";
+                o.switchAt = n;
             }
             else if (a == "--tail")
             {

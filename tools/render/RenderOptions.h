@@ -14,6 +14,8 @@ struct RenderOptions
     double tempo = 120.0;
     bool offline = true;
     double tailSeconds = 2.0;
+    juce::String switchPreset; // loaded while rendering, at switchAt seconds
+    double switchAt = 1.0;
     juce::File loadState;
     juce::File saveState;
     bool printLatency = false;
