@@ -67,6 +67,14 @@ void CorvelleAudioProcessor::feedScope (const juce::AudioBuffer<float>& buffer)
     const int n = buffer.getNumSamples();
     if (buffer.getNumChannels() <= 0 || n <= 0)
         return;
+
+    // The window's level meter sees both channels, not only the one the scope draws.
+    float peak = 0.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = juce::jmax (peak, buffer.getMagnitude (ch, 0, n));
+    if (peak > outputPeak.load (std::memory_order_relaxed))
+        outputPeak.store (peak, std::memory_order_relaxed);
+
     const float* left = buffer.getReadPointer (0);
     // Newest samples are dropped while the window is not draining the FIFO.
     const int room = juce::jmax (0, scopeFifo.getFreeSpace() - 1);
@@ -89,4 +97,30 @@ double CorvelleAudioProcessor::longestDelaySeconds() const noexcept
     if (fxRack.delayFadePos < fxRack.delayFadeLength)
         samples = juce::jmax (samples, longest (fxRack.delayPrevious));
     return (double) samples / fxRack.sampleRate;
+}
+
+int CorvelleAudioProcessor::drainScope (float* ring, int ringSize, int& writePos)
+{
+    if (ring == nullptr || ringSize <= 0)
+        return 0;
+    // Everything waiting is taken, so the FIFO never fills while the window is open; only the
+    // newest ringSize samples can show.
+    const int ready = scopeFifo.getNumReady();
+    const auto scope = scopeFifo.read (ready);
+    auto copy = [&] (int start, int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ring[writePos] = scopeBuffer[(size_t) (start + i)];
+            writePos = (writePos + 1) % ringSize;
+        }
+    };
+    copy (scope.startIndex1, scope.blockSize1);
+    copy (scope.startIndex2, scope.blockSize2);
+    return ready;
+}
+
+float CorvelleAudioProcessor::takeOutputPeak() noexcept
+{
+    return outputPeak.exchange (0.0f, std::memory_order_relaxed);
 }

@@ -161,6 +161,12 @@ public:
     std::atomic<double> uiSampleRate { 0.0 };
     std::atomic<int> uiLookahead { 0 };
 
+    // For the window's timer (message thread): takes every scope sample waiting, writing them into
+    // a ring; returns how many were taken. And the largest output sample of either channel since
+    // the last call.
+    int drainScope (float* ring, int ringSize, int& writePos);
+    float takeOutputPeak() noexcept;
+
     // Fixes every random seed, for reproducible measurements on private instances.
     bool deterministic = false;
 
@@ -210,6 +216,7 @@ private:
     juce::MidiBuffer mergedMidi, synthMidi;
     juce::AudioBuffer<float> sideBuffer, handOverBuffer;
 
+    std::atomic<float> outputPeak { 0.0f };
     bool firstBlockAfterPrepare = true;
     float cachedCeiling = 1.0e9f;
     bool meterRunning = false;

@@ -1,0 +1,162 @@
+// The finished output as the host and the window receive it: reported latency, the true-peak
+// limiter against an independent meter, the non-finite guard, the silence gate, the loudness
+// meters and the scope feed.
+#include "common/AudioMeasure.h"
+#include "common/PluginRender.h"
+#include "common/ReferenceLoudness.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+OfflineHost::Settings at (double rate, int block = 512)
+{
+    OfflineHost::Settings s;
+    s.sampleRate = rate;
+    s.blockSize = block;
+    return s;
+}
+} // namespace
+
+TEST (OutputStage, ReportedLatencyFollowsQualityAndLimiter)
+{
+    struct Case
+    {
+        double rate;
+        int lookahead;
+    };
+    for (const auto& c : { Case { 44100.0, 66 }, Case { 48000.0, 72 }, Case { 96000.0, 144 } })
+    {
+        SCOPED_TRACE (c.rate);
+        PluginRender r (at (c.rate), Corvelle::Quality::ECO);
+        auto& p = r.p();
+        p.setLimiterEnabled (true);
+        EXPECT_EQ (p.getLatencySamples(), 0);
+
+        p.qualityLevel = Corvelle::Quality::STANDARD;
+        p.setLimiterEnabled (false);
+        const int standard = p.getLatencySamples();
+        EXPECT_GT (standard, 0);
+        p.qualityLevel = Corvelle::Quality::STUDIO;
+        p.updateLatency();
+        EXPECT_EQ (p.getLatencySamples(), standard);
+        p.setLimiterEnabled (true);
+        EXPECT_EQ (p.getLatencySamples(), standard + c.lookahead);
+        EXPECT_EQ (p.reportedLatency.load(), standard + c.lookahead);
+        EXPECT_EQ (p.uiLookahead.load(), c.lookahead);
+    }
+}
+
+TEST (OutputStage, TheLimiterHoldsTheCeilingOnAHotRender)
+{
+    PluginRender r (at (48000.0), Corvelle::Quality::STANDARD);
+    r.setParam ("master_gain", 1.0f);
+    r.setParam ("fx_drive", 1.0f);
+    r.setParam ("osc2_level", 1.0f);
+    r.setParam ("unison_voices", 4.0f);
+    r.p().limiterCeiling = -1.0f;
+    r.p().setLimiterEnabled (true);
+    const auto out = r.render ({ Note { 0.0, 3.0, 36 }, Note { 0.0, 3.0, 48 }, Note { 0.0, 3.0, 55 }, Note { 0.0, 3.0, 60 },
+                                 Note { 0.0, 3.0, 64 }, Note { 0.0, 3.0, 67 } },
+                               3.0);
+    ASSERT_TRUE (measure::allFinite (out));
+    measure::ReferenceLoudness unlimitedCheck (2, 48000.0);
+    unlimitedCheck.add (out.getReadPointer (0), out.getReadPointer (1), out.getNumSamples());
+    EXPECT_LE (unlimitedCheck.truePeakDb(), -1.0);
+    EXPECT_GT (unlimitedCheck.samplePeakDb(), -3.5);  // limited, not muted
+}
+
+TEST (OutputStage, ANonFiniteBlockIsSilencedAndTheNextOnePlaysAgain)
+{
+    PluginRender r (at (48000.0, 480), Corvelle::Quality::STANDARD);
+    r.setParam ("fx_delay", 0.4f);
+    r.setParam ("fx_reverb", 0.5f);
+    const juce::int64 poison = 48000;
+    const auto out = r.render ({ Note { 0.0, 3.0, 57 }, Note { 1.02, 1.0, 64 } }, 1.5, [&] (juce::int64 pos, int)
+    {
+        if (pos == poison)
+            for (auto* v : r.p().voiceList)
+                if (v != nullptr && v->isVoiceActive())
+                    for (auto& copy : v->liveBank[0])
+                        copy.phase = std::numeric_limits<float>::quiet_NaN();
+    });
+    ASSERT_TRUE (measure::allFinite (out));
+    const float* d = out.getReadPointer (0);
+    EXPECT_EQ (measure::peak (d + poison, 480), 0.0);            // the poisoned block is silent
+    EXPECT_EQ (measure::peak (d + poison + 480, 48000 * 0.02 - 480), 0.0);  // every note was cut, tails cleared
+    EXPECT_GT (measure::rms (d + 48960 + 4800, 9600), 0.005);   // a new note plays again
+}
+
+TEST (OutputStage, TheGateWritesExactZerosOnlyAfterTheHoldAndTheLongestEcho)
+{
+    PluginRender r (at (48000.0, 480), Corvelle::Quality::STANDARD);
+    r.setParam ("fx_reverb", 0.0f);
+    r.setParam ("fx_delay", 0.3f);
+    r.setParam ("fx_delay_time", 0.3f);  // free time 0.05 + 1.45 x 0.3 = 0.485 s
+    r.setParam ("fx_delay_feedback", 0.0f);
+    r.setParam ("amp_release", 0.01f);
+    const auto out = r.render ({ Note { 0.0, 0.2, 57 } }, 3.0);
+    const float* d = out.getReadPointer (0);
+    const int n = out.getNumSamples();
+
+    int lastAudible = 0;
+    for (int i = 0; i < n; ++i)
+        if (std::abs (d[i]) >= 1e-7f)
+            lastAudible = i;
+    int firstZeroRun = n;
+    for (int i = n - 1; i >= 0 && d[i] == 0.0f; --i)
+        firstZeroRun = i;
+    ASSERT_LT (firstZeroRun, n) << "the output never became exact zeros";
+    // The delay's echo of the note ends about 0.2 + 0.01 + 0.485 s in: silence counts from the
+    // end of the note's voice (0.21 s) and must last the hold of 0.1 s plus the echo time.
+    const int noteEnd = (int) (0.21 * 48000);
+    EXPECT_GE (firstZeroRun, noteEnd + (int) ((0.1 + 0.485) * 48000) - 480);
+    EXPECT_LE (firstZeroRun, lastAudible + (int) ((0.1 + 0.485) * 48000) + 960);
+}
+
+TEST (OutputStage, MetersRunOnlyWhileTheWindowIsOpenAndAgreeWithAnIndependentMeter)
+{
+    PluginRender r (at (48000.0), Corvelle::Quality::STANDARD);
+    auto& p = r.p();
+    r.render ({ Note { 0.0, 1.0, 60 } }, 0.5);
+    EXPECT_EQ (p.meterValues.get (Corvelle::LoudnessMeter::momentary), -200.0f);  // window closed
+
+    p.editorOpen = true;
+    const auto out = r.render ({ Note { 0.5, 4.0, 60 }, Note { 0.5, 4.0, 67 } }, 4.0);
+    measure::ReferenceLoudness reference (2, 48000.0);
+    reference.add (out.getReadPointer (0), out.getReadPointer (1), out.getNumSamples());
+    EXPECT_NEAR (p.meterValues.get (Corvelle::LoudnessMeter::integrated), reference.integrated(), 0.1);
+    EXPECT_NEAR (p.meterValues.get (Corvelle::LoudnessMeter::shortTerm), reference.shortTerm(), 0.1);
+    EXPECT_NEAR (p.meterValues.get (Corvelle::LoudnessMeter::truePeak), reference.truePeakDb(), 0.2);
+
+    // Closed: the readings stay; reopened: they start afresh.
+    p.editorOpen = false;
+    const float kept = p.meterValues.get (Corvelle::LoudnessMeter::integrated);
+    r.render (std::vector<Note> {}, 0.5);
+    EXPECT_EQ (p.meterValues.get (Corvelle::LoudnessMeter::integrated), kept);
+    p.editorOpen = true;
+    r.render (std::vector<Note> {}, 0.2);
+    EXPECT_EQ (p.meterValues.get (Corvelle::LoudnessMeter::integrated), -200.0f);
+}
+
+TEST (OutputStage, TheWindowTakesEveryScopeSampleAndSeesBothChannelsPeaks)
+{
+    PluginRender r (at (44100.0, 147), Corvelle::Quality::ECO);
+    auto& p = r.p();
+    std::vector<float> ring (1024, 0.0f);
+    int writePos = 0;
+    p.drainScope (ring.data(), (int) ring.size(), writePos);
+
+    // One window tick at 44.1 kHz: about 1455 samples arrive every 33 ms.
+    const auto out = r.render ({ Note { 0.0, 1.0, 60 } }, 1455.0 / 44100.0);
+    EXPECT_EQ (p.drainScope (ring.data(), (int) ring.size(), writePos), out.getNumSamples());
+    // The ring holds the newest 1024 samples of channel 0, the last one just before writePos.
+    const float* left = out.getReadPointer (0);
+    for (int k = 1; k <= 1024; ++k)
+        ASSERT_EQ (ring[(size_t) ((writePos - k + 1024) % 1024)], left[out.getNumSamples() - k]) << k;
+
+    const double loudest = juce::jmax (measure::peak (out.getReadPointer (0), out.getNumSamples()),
+                                       measure::peak (out.getReadPointer (1), out.getNumSamples()));
+    EXPECT_FLOAT_EQ (p.takeOutputPeak(), (float) loudest);
+    EXPECT_EQ (p.takeOutputPeak(), 0.0f);
+}
