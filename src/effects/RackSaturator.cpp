@@ -258,31 +258,8 @@ int RackSaturator::upsample (int ch, float x, float* work) noexcept
     float next[8];
     for (int s = 0; s < stages; ++s)
     {
-        auto& st = up[s];
-        const int n = st.numCoefs;
-        auto* xm = st.xMem[ch];
-        auto* ym = st.yMem[ch];
         for (int j = 0; j < count; ++j)
-        {
-            const float in = work[j];
-            float a = in, b = in;
-            for (int k = 0; k < n; k += 2)
-            {
-                const float y = (a - ym[k]) * st.coefs[k] + xm[k];
-                xm[k] = a;
-                ym[k] = y;
-                a = y;
-            }
-            for (int k = 1; k < n; k += 2)
-            {
-                const float y = (b - ym[k]) * st.coefs[k] + xm[k];
-                xm[k] = b;
-                ym[k] = y;
-                b = y;
-            }
-            next[2 * j] = a;
-            next[2 * j + 1] = b;
-        }
+            up[s].interpolate (ch, work[j], next[2 * j], next[2 * j + 1]);
         count *= 2;
         std::memcpy (work, next, sizeof (float) * (size_t) count);
     }
@@ -306,33 +283,7 @@ float RackSaturator::decimate (HalfbandStage* set, int ch, float* work) noexcept
 {
     int count = factor;
     for (int s = 0; s < stages; ++s)
-    {
-        auto& st = set[s];
-        const int n = st.numCoefs;
-        auto* xm = st.xMem[ch];
-        auto* ym = st.yMem[ch];
-        const int m = count / 2;
-        for (int j = 0; j < m; ++j)
-        {
-            float a = work[2 * j + 1], b = work[2 * j];
-            for (int k = 0; k < n; k += 2)
-            {
-                const float y = (a - ym[k]) * st.coefs[k] + xm[k];
-                xm[k] = a;
-                ym[k] = y;
-                a = y;
-            }
-            for (int k = 1; k < n; k += 2)
-            {
-                const float y = (b - ym[k]) * st.coefs[k] + xm[k];
-                xm[k] = b;
-                ym[k] = y;
-                b = y;
-            }
-            work[j] = 0.5f * (a + b);
-        }
-        count = m;
-    }
+        count = set[s].decimate (ch, work, count);
     return work[0];
 }
 

@@ -1,6 +1,7 @@
 // The ladder table: per node the ladder-rate coefficients whose dominant pole is the 48 kHz ladder's dominant pole
 // carried to the ladder rate, and per response five output mix weights fitted to the 48 kHz magnitude response.
 #include "engine/RateMatch.h"
+#include "engine/RateMatchCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,14 +262,7 @@ std::shared_ptr<const LadderTable> buildLadderTable (double rate)
 
 std::shared_ptr<const LadderTable> ladderTable (double rate)
 {
-    static std::mutex lock;
-    static std::map<long, std::shared_ptr<const LadderTable>> cache;
-
-    const std::lock_guard<std::mutex> guard (lock);
-    auto& entry = cache[std::lround (rate)];
-    if (entry == nullptr)
-        entry = buildLadderTable (rate);
-    return entry;
+    return cachedForRate<LadderTable> (rate, [] (double r) { return buildLadderTable (r); });
 }
 } // namespace RateMatch
 } // namespace Corvelle

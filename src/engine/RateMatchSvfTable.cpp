@@ -1,6 +1,7 @@
 // The state-variable filter table: per node the host-rate coefficients and, per response, 16 minimum-phase FIR
 // taps that correct the host-rate magnitude response to the 48 kHz one.
 #include "engine/RateMatch.h"
+#include "engine/RateMatchCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -351,14 +352,7 @@ std::shared_ptr<const SvfTable> svfTable (double rate)
     if (std::abs (rate - referenceRate) < 0.5)
         return nullptr;
 
-    static std::mutex lock;
-    static std::map<long, std::shared_ptr<const SvfTable>> cache;
-
-    const std::lock_guard<std::mutex> guard (lock);
-    auto& entry = cache[std::lround (rate)];
-    if (entry == nullptr)
-        entry = buildSvfTable (rate);
-    return entry;
+    return cachedForRate<SvfTable> (rate, [] (double r) { return buildSvfTable (r); });
 }
 } // namespace RateMatch
 } // namespace Corvelle

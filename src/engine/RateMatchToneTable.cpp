@@ -2,6 +2,7 @@
 // 16 taps on the filter's own output and two weights of its other outputs, fitted in magnitude and phase to the
 // 48 kHz response up to the fit band's edge.
 #include "engine/RateMatch.h"
+#include "engine/RateMatchCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,14 +188,7 @@ std::shared_ptr<const ToneTable> toneTable (double rate)
     if (std::abs (rate - referenceRate) < 0.5)
         return nullptr;
 
-    static std::mutex lock;
-    static std::map<long, std::shared_ptr<const ToneTable>> cache;
-
-    const std::lock_guard<std::mutex> guard (lock);
-    auto& entry = cache[std::lround (rate)];
-    if (entry == nullptr)
-        entry = buildToneTable (rate);
-    return entry;
+    return cachedForRate<ToneTable> (rate, [] (double r) { return buildToneTable (r); });
 }
 } // namespace RateMatch
 } // namespace Corvelle
