@@ -2,8 +2,34 @@
 // through a mono line. Time changes cross-fade old and new taps over 30 ms; the times never glide.
 #include "effects/FxRack.h"
 
+
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+// What a delay line feeds back while a time change cross-fades: with both tap sets in use their
+// returns blend; a set that only fades in or out feeds back alone, scaled by its own weight.
+inline void feedbackDuringFade (bool current, bool previous, float fromCurrent, float fromPrevious, float weight,
+                                float previousWeight, float& source, float& gain) noexcept
+{
+    if (current && previous)
+    {
+        source = fromPrevious + weight * (fromCurrent - fromPrevious);
+        gain = 1.0f;
+    }
+    else if (current)
+    {
+        source = fromCurrent;
+        gain = weight;
+    }
+    else
+    {
+        source = fromPrevious;
+        gain = previousWeight;
+    }
+}
+} // namespace
 
 namespace
 {
@@ -210,21 +236,7 @@ void FxRack::delayGeneral (juce::AudioBuffer<float>& buffer, int channels, int s
                     centre[k] += po * prev.centre * rPrev;
                 }
                 float source, gain;
-                if (curStereo && prevStereo)
-                {
-                    source = rPrev + o * (rCur - rPrev);
-                    gain = 1.0f;
-                }
-                else if (curStereo)
-                {
-                    source = rCur;
-                    gain = o;
-                }
-                else
-                {
-                    source = rPrev;
-                    gain = po;
-                }
+                feedbackDuringFade (curStereo, prevStereo, rCur, rPrev, o, po, source, gain);
                 mainDelayLine.popSample (k, -1.0f, true);
                 mainDelayLine.pushSample (k, xk + gain * std::tanh (fb * source));
             }
@@ -254,21 +266,7 @@ void FxRack::delayGeneral (juce::AudioBuffer<float>& buffer, int channels, int s
                 echo[1] += po * std::tanh (fb * cPrev);
             }
             float source, gain;
-            if (curPing && prevPing)
-            {
-                source = cPrev + o * (cCur - cPrev);
-                gain = 1.0f;
-            }
-            else if (curPing)
-            {
-                source = cCur;
-                gain = o;
-            }
-            else
-            {
-                source = cPrev;
-                gain = po;
-            }
+            feedbackDuringFade (curPing, prevPing, cCur, cPrev, o, po, source, gain);
             pingLine.popSample (0, -1.0f, true);
             pingLine.pushSample (0, send + gain * std::tanh (fb * std::tanh (fb * source)));
         }
