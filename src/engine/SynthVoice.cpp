@@ -582,12 +582,6 @@ void SynthVoice::renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSam
     }
 }
 
-void SynthVoice::renderOsPath (OsPath&, Bank& bank, WavetableOscillator& sub, int numSamples,
-                               int numChannels, float* left, float* right) noexcept
-{
-    renderEcoPath (bank, sub, numSamples, numChannels, left, right);
-}
-
 void SynthVoice::renderPath (Path p, Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
                              float* left, float* right) noexcept
 {

@@ -191,7 +191,8 @@ public:
     void renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
                         float* left, float* right) noexcept;
 
-    // Oversampled render of one sub-block; until the oversampled path is in place it renders ECO.
+    // Oversampled render of one sub-block (STANDARD or STUDIO) of the given bank through the given
+    // path; the output lags the controls by commonLatency host samples.
     void renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& sub, int numSamples,
                        int numChannels, float* left, float* right) noexcept;
 
@@ -357,6 +358,8 @@ private:
     void renderInlineEco (juce::AudioBuffer<float>& output, int startSample, int numSamples);
     void finishIfEnded();
     float noteHz (float note) const noexcept;
+    // A control delay host samples before sample i of this sub-block (from the history ring before it).
+    float delayedControl (const float* now, const float* ring, int i, int delay) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };
