@@ -1,12 +1,14 @@
-// The voices alone in ECO: 16 held notes, each with four oscillators of eight unison copies, rendered
-// by the synthesiser as the processor renders them. Reports the real-time factor: seconds of audio
-// rendered per second of CPU (higher is cheaper).
+// The voices alone in each quality: 16 held notes, each with four oscillators of eight unison copies,
+// rendered by the synthesiser as the processor renders them. Reports the real-time factor: seconds
+// of audio rendered per second of CPU (higher is cheaper).
 #include "engine/ModSequencer.h"
 #include "engine/SynthVoice.h"
 #include "processor/SynthSound.h"
 #include "processor/VoiceModeSynth.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 namespace
 {
@@ -46,9 +48,8 @@ void setUpVoice (SynthVoice& v, int filterType)
     }
 }
 
-void renderVoices (benchmark::State& state, int filterType)
+void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality quality, double rate)
 {
-    const double rate = 48000.0;
     const int blockSize = 512;
 
     VoiceModeSynth synth;
@@ -57,15 +58,16 @@ void renderVoices (benchmark::State& state, int filterType)
         synth.addVoice (new SynthVoice());
     synth.addSound (new SynthSound());
     synth.setCurrentPlaybackSampleRate (rate);
+    synth.setOversampledTiming (quality != Corvelle::Quality::ECO);
     for (int i = 0; i < 32; ++i)
     {
         auto* v = synth.getSynthVoice (i);
-        v->setQuality (Corvelle::Quality::ECO);
+        v->setQuality (quality);
         v->prepare (rate);
         v->modSequencer = &sequencer;
         setUpVoice (*v, filterType);
     }
-    sequencer.prepare (rate, false);
+    sequencer.prepare (rate, quality != Corvelle::Quality::ECO && std::abs (rate - 48000.0) > 0.5);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer notes;
@@ -75,7 +77,7 @@ void renderVoices (benchmark::State& state, int filterType)
     synth.renderNextBlock (buffer, notes, 0, blockSize);
 
     const juce::MidiBuffer none;
-    const int blocksPerSecond = (int) (rate / blockSize);
+    const int blocksPerSecond = (int) std::lround (rate / blockSize);
     for (auto _ : state)
     {
         for (int b = 0; b < blocksPerSecond; ++b)
@@ -105,6 +107,13 @@ void renderVoices (benchmark::State& state, int filterType)
 }
 } // namespace
 
-// 16 voices x 4 oscillators x 8 unison copies, ECO at 48 kHz.
-BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_svf, 0)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_ladder, 1)->Unit (benchmark::kMillisecond);
+// 16 voices x 4 oscillators x 8 unison copies at 48 kHz, per quality (ECO at the host rate, STANDARD
+// at factor 4, STUDIO at factor 8), and at 44.1 kHz where the oversampled paths step on the 48 kHz grid.
+BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_svf, 0, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_ladder, 1, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, standard_48k_16x4x8_svf, 0, Corvelle::Quality::STANDARD, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, standard_48k_16x4x8_ladder, 1, Corvelle::Quality::STANDARD, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, studio_48k_16x4x8_svf, 0, Corvelle::Quality::STUDIO, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, studio_48k_16x4x8_ladder, 1, Corvelle::Quality::STUDIO, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, standard_44k_16x4x8_svf, 0, Corvelle::Quality::STANDARD, 44100.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, studio_44k_16x4x8_svf, 0, Corvelle::Quality::STUDIO, 44100.0)->Unit (benchmark::kMillisecond);

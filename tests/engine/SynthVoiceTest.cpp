@@ -352,51 +352,58 @@ TEST (SynthVoice, ExtremeSettingsStayFinite)
 
 TEST (SynthVoice, DeterministicRendersRepeat)
 {
-    const auto render = []
+    // 44.1 kHz in STANDARD draws the noise on the 48 kHz grid.
+    for (const auto& [rate, quality] : { std::pair { 48000.0, Corvelle::Quality::ECO }, std::pair { 44100.0, Corvelle::Quality::STANDARD } })
     {
-        VoiceRig rig (48000.0);
-        for (int i = 0; i < VoiceRig::numVoices; ++i)
-            rig.voice (i).setDeterministic (true);
-        rig.s.unisonVoices = 8;
-        rig.s.unisonFree = true;
-        rig.s.unisonDetune = 0.03f;
-        rig.s.noiseLevel = 0.3f;
-        rig.s.lfoShape[0] = 4;
-        rig.s.lfoDepth[0] = 1.0f;
-        juce::MidiBuffer midi;
-        addNote (midi, 60, 0, 4000);
-        addNote (midi, 64, 1000, 6000);
-        return rig.render (8000, midi);
-    };
-    const auto a = render();
-    const auto b = render();
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i));
+        const auto render = [rate = rate, quality = quality]
+        {
+            VoiceRig rig (rate, quality);
+            for (int i = 0; i < VoiceRig::numVoices; ++i)
+                rig.voice (i).setDeterministic (true);
+            rig.s.unisonVoices = 8;
+            rig.s.unisonFree = true;
+            rig.s.unisonDetune = 0.03f;
+            rig.s.noiseLevel = 0.3f;
+            rig.s.lfoShape[0] = 4;
+            rig.s.lfoDepth[0] = 1.0f;
+            juce::MidiBuffer midi;
+            addNote (midi, 60, 0, 4000);
+            addNote (midi, 64, 1000, 6000);
+            return rig.render (8000, midi);
+        };
+        const auto a = render();
+        const auto b = render();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << rate;
+    }
 }
 
 TEST (SynthVoice, MonoOutputIsTheLeftChain)
 {
-    const auto render = [] (int channels)
+    for (const auto quality : { Corvelle::Quality::ECO, Corvelle::Quality::STANDARD, Corvelle::Quality::STUDIO })
     {
-        VoiceRig rig (44100.0);
-        rig.s.unisonVoices = 5;
-        rig.s.unisonDetune = 0.02f;
-        rig.s.unisonSpread = 1.0f;
-        rig.s.filterType = 1;
-        rig.s.cutoff = 3000.0f;
-        rig.s.res = 0.9f;
-        juce::MidiBuffer midi;
-        addNote (midi, 48, 0, 3000);
-        addNote (midi, 55, 200, 3500);
-        return rig.render (6000, midi, 128, channels);
-    };
-    const auto stereo = render (2);
-    const auto mono = render (1);
-    ASSERT_EQ (mono.getNumChannels(), 1);
-    EXPECT_GT (measure::rms (mono.getReadPointer (0), mono.getNumSamples()), 0.003);
-    for (int i = 0; i < mono.getNumSamples(); ++i)
-        ASSERT_FLOAT_EQ (mono.getSample (0, i), stereo.getSample (0, i)) << i;
+        const auto render = [quality] (int channels)
+        {
+            VoiceRig rig (44100.0, quality);
+            rig.s.unisonVoices = 5;
+            rig.s.unisonDetune = 0.02f;
+            rig.s.unisonSpread = 1.0f;
+            rig.s.filterType = 1;
+            rig.s.cutoff = 3000.0f;
+            rig.s.res = 0.9f;
+            juce::MidiBuffer midi;
+            addNote (midi, 48, 0, 3000);
+            addNote (midi, 55, 200, 3500);
+            return rig.render (6000, midi, 128, channels);
+        };
+        const auto stereo = render (2);
+        const auto mono = render (1);
+        ASSERT_EQ (mono.getNumChannels(), 1);
+        EXPECT_GT (measure::rms (mono.getReadPointer (0), mono.getNumSamples()), 0.003);
+        for (int i = 0; i < mono.getNumSamples(); ++i)
+            ASSERT_FLOAT_EQ (mono.getSample (0, i), stereo.getSample (0, i)) << i << " quality " << (int) quality;
+    }
 }
 
 TEST (SynthVoice, MatrixDestinationsMoveTheirControls)
