@@ -26,6 +26,15 @@ CorvelleAudioProcessor::CorvelleAudioProcessor()
     rackLatency = fxRack.latencySamples();
     limiterLookahead = outputChain.getLatencySamples();
 
+    history.capture = [this] { return captureSoundSnapshot(); };
+    history.restore = [this] (const EditHistory::State& s, bool crossfade) { restoreSoundSnapshot (s, crossfade); };
+    history.parameterName = [this] (const juce::String& id) -> juce::String
+    {
+        if (auto* p = apvts.getParameter (id))
+            return p->getName (64);
+        return id;
+    };
+
     // The default sound is the baseline until a preset or state is loaded.
     capturePresetBaseline();
 }
@@ -89,8 +98,9 @@ bool CorvelleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
 }
 
-void CorvelleAudioProcessor::parameterGestureChanged (int, bool)
+void CorvelleAudioProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
+    history.gestureChanged (parameterIndex, gestureIsStarting);
 }
 
 juce::AudioProcessorEditor* CorvelleAudioProcessor::createEditor()

@@ -10,6 +10,7 @@
 #include "engine/ModSequencer.h"
 #include "engine/SynthVoice.h"
 #include "library/PresetLibrary.h"
+#include "processor/EditHistory.h"
 #include "processor/NoteGenerators.h"
 #include "processor/ParameterLayout.h"
 #include "processor/Quality.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -103,6 +105,32 @@ public:
     static juce::StringArray getFactoryPresetNames();
     static std::unique_ptr<juce::XmlElement> getFactoryPresetXml (int index);
 
+    //==============================================================================
+    // Edit history and sound slots A and B (message thread; calls from elsewhere change no history).
+    EditHistory::State captureSoundSnapshot();
+    void restoreSoundSnapshot (const EditHistory::State& snapshot, bool crossfade);
+    // Undo and redo of the current slot's history; true when a named step was undone or redone.
+    bool performUndo();
+    bool performRedo();
+    // Copies the current sound into the other slot; undoable there when that slot held a sound.
+    void copySoundToOtherSlot();
+    // 0 (or less) selects slot A, anything above 0 slot B.
+    void switchToSlot (int slot);
+    int getCurrentSlot() const noexcept { return currentSlot.load (std::memory_order_relaxed); }
+    // Runs a command that changes the sound as one undo step named label; with appendPresetName
+    // the step is named label, a blank and the preset name once the command reports a change.
+    bool runUndoable (const juce::String& label, const juce::String& key, bool crossfade, bool appendPresetName,
+                      const std::function<bool()>& action);
+    // A preset load made by the user: one step "Load <name>" that restores with the cross-fade.
+    // Loads with the same non-empty key (one opening of the browser) merge into one step.
+    bool loadPresetUndoable (const std::function<bool()>& load, const juce::String& key = {});
+
+    // Status-bar texts of the commands above ("Undone: …", "Sound A copied to slot B", …).
+    std::function<void (const juce::String&)> onHistoryStatus;
+
+    EditHistory history;
+    std::array<juce::ValueTree, 2> slotStates;  // the sound each slot held when it was last left
+
     // Recomputes the reported latency (0 in ECO; else voices + rack, plus the limiter's
     // look-ahead while it is on). Takes latencyMutex; acts only once prepared.
     void updateLatency();
@@ -186,8 +214,11 @@ private:
 
     // Guards the baseline and the replacement of the tree against the window reading them
     // while a host restores a state from another thread. Never taken by the audio thread.
+    // Every replaceState runs under it: the edit history's snapshot inside a gesture callback
+    // relies on that to tell when it must not wait.
     mutable std::mutex stateMutex;
     std::vector<float> presetBaseline;
+    std::atomic<int> currentSlot { 0 };
 
     //==============================================================================
     // Audio callback.

@@ -90,6 +90,13 @@ void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // Only now may the audio thread hand over: the new values are in place.
     stateLoaded.store (true);
     capturePresetBaseline();
+
+    // A project's sound starts a fresh history. Off the message thread the history is not ours
+    // to touch: park the clear for its next operation.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        history.clearNow();
+    else
+        history.pendingClear.store (true);
 }
 
 juce::ValueTree CorvelleAudioProcessor::completeLoadedState (const juce::ValueTree& loaded, bool legacyEnvelope) const

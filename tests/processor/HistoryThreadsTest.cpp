@@ -1,0 +1,94 @@
+// Hosts send parameter gestures and restore states from their own threads while the user edits
+// in the window. These tests are meant to run under ThreadSanitizer as well.
+#include "HistoryTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace historykit;
+
+TEST (HistoryThreads, GesturesOffTheMessageThreadRecordNothing)
+{
+    CorvelleAudioProcessor p;
+    std::thread automation ([&]
+                            {
+                                for (int i = 1; i <= 40; ++i)
+                                    drag (p, "osc2_level", { 0.01f * (float) i, 0.02f * (float) i });
+                                param (p, "filter_res").beginChangeGesture();  // left open
+                            });
+    automation.join();
+
+    const auto& h = p.history;
+    EXPECT_EQ (h.changeCount, 0);
+    EXPECT_TRUE (h.stacks[0].undo.empty());
+    EXPECT_FALSE (h.groupOpen);
+    EXPECT_TRUE (h.activeGestures.empty());
+    EXPECT_NEAR (param (p, "osc2_level").getValue(), 0.8f, 1e-6f);  // the values themselves do change
+
+    // The window's own drag is unaffected by the gesture the other thread left open.
+    drag (p, "filter_cutoff", 0.3f);
+    ASSERT_EQ (h.stacks[0].undo.size(), 1u);
+    EXPECT_EQ (h.stacks[0].undo[0].label, "Filter Cutoff");
+}
+
+TEST (HistoryThreads, HostThreadAndWindowWorkAtTheSameTime)
+{
+    CorvelleAudioProcessor p;
+    auto& h = p.history;
+
+    juce::MemoryBlock blob;
+    {
+        CorvelleAudioProcessor other;
+        param (other, "filter_cutoff").setValueNotifyingHost (0.66f);
+        other.getStateInformation (blob);
+    }
+
+    std::thread host ([&]
+                      {
+                          for (int i = 0; i < 60; ++i)
+                          {
+                              drag (p, "fx_delay", { 0.01f * (float) i });
+                              if (i % 10 == 0)
+                                  p.setStateInformation (blob.getData(), (int) blob.getSize());
+                              juce::MemoryBlock saved;
+                              p.getStateInformation (saved);
+                          }
+                      });
+
+    for (int i = 0; i < 60; ++i)
+    {
+        drag (p, "filter_res", 0.01f * (float) i);
+        drag (p, i % 2 == 0 ? "osc1_level" : "amp_attack", 0.5f + 0.005f * (float) i);
+        if (i % 7 == 0)
+            p.performUndo();
+        if (i % 11 == 0)
+            p.performRedo();
+        if (i % 13 == 0)
+            p.switchToSlot (i % 2);
+        if (i % 17 == 0)
+            p.copySoundToOtherSlot();
+        (void) p.isSoundEdited();
+        (void) p.getCurrentPresetName();
+    }
+    host.join();
+
+    // The window's next operation takes a clear the host may have parked; afterwards the
+    // history is consistent and nothing is left open.
+    drag (p, "osc3_level", 0.4f);
+    EXPECT_FALSE (h.pendingClear.load());
+    EXPECT_FALSE (h.groupOpen);
+    EXPECT_EQ (h.scopeDepth, 0);
+    EXPECT_TRUE (h.activeGestures.empty());
+    for (const auto& stack : h.stacks)
+    {
+        EXPECT_LE (stack.undo.size(), EditHistory::maxSteps);
+        for (const auto& step : stack.undo)
+        {
+            EXPECT_TRUE (step.before.tree.isValid());
+            EXPECT_TRUE (step.after.tree.isValid());
+            EXPECT_FALSE (step.label.isEmpty());
+        }
+    }
+    EXPECT_FALSE (h.stacks[(size_t) p.getCurrentSlot()].undo.empty());
+}
