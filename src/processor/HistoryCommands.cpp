@@ -35,7 +35,25 @@ EditHistory::State CorvelleAudioProcessor::captureSoundSnapshot()
         lock.lock();
     else if (! lock.try_lock())
         return s;  // a host is replacing the state (and will clear the history): no snapshot
-    s.tree = apvts.copyState();
+
+    // The tree with the current values written into the copy, as copyState would flush them.
+    // copyState's own lock is not taken here: the framework holds it while it calls parameter
+    // listeners, so taking it inside a gesture callback would invert the two locks. Every writer
+    // of the live tree off the message thread holds stateMutex.
+    static const juce::Identifier paramType ("PARAM"), idProp ("id"), valueProp ("value");
+    s.tree = apvts.state.createCopy();
+    for (auto child : s.tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+        if (const auto* raw = apvts.getRawParameterValue (child.getProperty (idProp).toString()))
+        {
+            const float v = raw->load (std::memory_order_relaxed);
+            const auto* stored = child.getPropertyPointer (valueProp);
+            if (stored == nullptr || (float) *stored != v)
+                child.setProperty (valueProp, v, nullptr);
+        }
+    }
     s.baseline = presetBaseline;
     return s;
 }

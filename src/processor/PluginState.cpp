@@ -30,7 +30,12 @@ const juce::StringArray& CorvelleAudioProcessor::getSessionPropertyNames()
 
 void CorvelleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto xml = apvts.copyState().createXml();
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        // Flushing writes the live tree, which the edit history copies on the message thread.
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        xml = apvts.copyState().createXml();
+    }
     if (xml == nullptr)
         return;
 
