@@ -98,11 +98,6 @@ bool CorvelleAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return main == juce::AudioChannelSet::mono() || main == juce::AudioChannelSet::stereo();
 }
 
-void CorvelleAudioProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
-{
-    history.gestureChanged (parameterIndex, gestureIsStarting);
-}
-
 juce::AudioProcessorEditor* CorvelleAudioProcessor::createEditor()
 {
     return new CorvelleAudioProcessorEditor (*this);

@@ -51,7 +51,13 @@ void CorvelleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    juce::String type;
+    {
+        // The window may be replacing the tree (undo, slots, preset loads) on the message thread.
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        type = apvts.state.getType().toString();
+    }
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type))
         return;
 
     Corvelle::Quality quality = Corvelle::Quality::ECO;

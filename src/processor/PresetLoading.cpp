@@ -91,7 +91,13 @@ bool CorvelleAudioProcessor::loadPresetFromFile (const juce::File& file)
 
 bool CorvelleAudioProcessor::loadPresetXml (const juce::XmlElement& root, const juce::String& name)
 {
-    if (! root.getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    juce::String type;
+    {
+        // A host may be replacing the tree on another thread.
+        const std::lock_guard<std::mutex> lock (stateMutex);
+        type = apvts.state.getType().toString();
+    }
+    if (! root.getTagName().equalsIgnoreCase (type))
         return false;
 
     auto fresh = completeLoadedState (juce::ValueTree::fromXml (root), true);

@@ -44,12 +44,14 @@ TEST (HistoryThreads, HostThreadAndWindowWorkAtTheSameTime)
         other.getStateInformation (blob);
     }
 
+    auto preset = presetDoc ({ { "filter_cutoff", "1200" }, { "osc2_wave", "3" } });
+
     std::thread host ([&]
                       {
                           for (int i = 0; i < 60; ++i)
                           {
                               drag (p, "fx_delay", { 0.01f * (float) i });
-                              if (i % 10 == 0)
+                              if (i % 3 == 0)
                                   p.setStateInformation (blob.getData(), (int) blob.getSize());
                               juce::MemoryBlock saved;
                               p.getStateInformation (saved);
@@ -68,6 +70,8 @@ TEST (HistoryThreads, HostThreadAndWindowWorkAtTheSameTime)
             p.switchToSlot (i % 2);
         if (i % 17 == 0)
             p.copySoundToOtherSlot();
+        if (i % 5 == 0)
+            loadAsUser (p, *preset, "Threaded " + juce::String (i));
         (void) p.isSoundEdited();
         (void) p.getCurrentPresetName();
     }
