@@ -343,3 +343,24 @@ TEST (OversampledPath, ExtremeSettingsStayFiniteAtEveryFactor)
                 EXPECT_LT (measure::peak (out.getReadPointer (1), out.getNumSamples()), 20.0);
             }
 }
+
+TEST (OversampledPath, SilentOscillatorsFreezeWhileTheSilentSubRunsOn)
+{
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        VoiceRig rig (rate, Corvelle::Quality::STANDARD);
+        rig.s.level[0] = 0.0f;
+        rig.s.subLevel = 0.0f;
+        rig.s.noiseLevel = 0.1f; // keeps the voice audible
+        juce::MidiBuffer midi;
+        addNote (midi, 60, 0);
+        const auto out = rig.render (4096, midi);
+        EXPECT_TRUE (measure::allFinite (out));
+
+        auto& v = rig.voice (0);
+        EXPECT_EQ (v.liveBank[0][0].phase, 0.0f) << rate;
+        // The sub at half the note's frequency has moved on by its own number of cycles.
+        const double cycles = 4096.0 * noteHz (60) * 0.5 / rate;
+        EXPECT_NEAR (v.liveSub.phase, cycles - std::floor (cycles), 0.002) << rate;
+    }
+}
