@@ -118,17 +118,27 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
                 const float levelStep = (level - fromLevel) * invFo;
                 const float shapeStep = (shape - fromShape) * invFo;
 
+                // Rendered first, then ramped and panned in a loop the compiler can vectorise.
+                float ys[2 * 8];
+                if (shapeMoves)
+                    for (int u = 0; u < Fo; ++u)
+                    {
+                        o.shape = clampf (fromShape + (float) (u + 1) * shapeStep, 0.0f, 1.0f);
+                        ys[u] = o.renderSubSample (u);
+                    }
+                else
+                    for (int u = 0; u < Fo; ++u)
+                        ys[u] = o.renderSubSample (u);
+                o.endOversampledSample();
+
                 float* dl = outL + i * Fo;
                 float* dr = outR + i * Fo;
-                for (int u = 1; u <= Fo; ++u)
+                for (int u = 0; u < Fo; ++u)
                 {
-                    if (shapeMoves)
-                        o.shape = clampf (fromShape + (float) u * shapeStep, 0.0f, 1.0f);
-                    const float y = o.renderSubSample (u - 1) * (fromLevel + (float) u * levelStep);
-                    dl[u - 1] += y * gl;
-                    dr[u - 1] += y * gr;
+                    const float y = ys[u] * (fromLevel + (float) (u + 1) * levelStep);
+                    dl[u] += y * gl;
+                    dr[u] += y * gr;
                 }
-                o.endOversampledSample();
             }
         }
     }
