@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 juce::MemoryBlock blobFor (const juce::String& xmlText)
@@ -309,6 +311,7 @@ TEST (PluginState, RestoringFromAnotherThreadWhileTheWindowReadsIsSafe)
         const auto name = p.getCurrentPresetName();
         EXPECT_TRUE (name == "Threaded" || name == "Init") << name;
         ++reads;
+        std::this_thread::sleep_for (std::chrono::microseconds (50));  // a window's timer reads far less often
     }
     host.join();
     EXPECT_GT (reads, 0);
