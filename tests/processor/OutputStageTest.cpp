@@ -160,3 +160,36 @@ TEST (OutputStage, TheWindowTakesEveryScopeSampleAndSeesBothChannelsPeaks)
     EXPECT_FLOAT_EQ (p.takeOutputPeak(), (float) loudest);
     EXPECT_EQ (p.takeOutputPeak(), 0.0f);
 }
+
+TEST (OutputStage, AClickArrivesExactlyAtTheReportedLatencyInEveryQuality)
+{
+    // A short, bright blip: the same sound in every quality, so the lag between renders is the
+    // latency difference.
+    auto blip = [] (Corvelle::Quality q, bool limiter, double rate, int& latency)
+    {
+        PluginRender r (at (rate, 256), q);
+        r.p().setLimiterEnabled (limiter);
+        latency = r.p().getLatencySamples();
+        r.setParam ("fx_reverb", 0.0f);
+        r.setParam ("amp_attack", 0.001f);
+        r.setParam ("amp_decay", 0.02f);
+        r.setParam ("amp_sustain", 0.0f);
+        r.setParam ("amp_release", 0.01f);
+        r.setParam ("filter_cutoff", 6000.0f);
+        return r.render ({ Note { 0.01, 0.02, 81 } }, 0.2);
+    };
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        int ecoLatency = -1;
+        const auto eco = blip (Corvelle::Quality::ECO, true, rate, ecoLatency);
+        EXPECT_EQ (ecoLatency, 0);
+        for (auto q : { Corvelle::Quality::STANDARD, Corvelle::Quality::STUDIO })
+            for (bool limiter : { false, true })
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, quality " + juce::String ((int) q) + (limiter ? ", limiter" : ""));
+                int latency = -1;
+                const auto out = blip (q, limiter, rate, latency);
+                EXPECT_EQ (measure::bestLag (eco.getReadPointer (0), out.getReadPointer (0), eco.getNumSamples(), 400), latency);
+            }
+    }
+}
