@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cmath>
+
 // The voice's sound source: eight analytic waveforms computed sample by sample from a phase in
 // [0, 1), with no stored tables. Steps are smoothed with polyBLEP residuals, slope changes with
 // BLAMP residuals, and the triangle is a leaky integral of a band-limited square.
@@ -135,8 +138,342 @@ public:
     static float unisonFrequency (float position, float detune, float hz) noexcept;
 
 private:
+    // Caches of values that only change with their inputs (kept across notes, like the gain).
+    double logLeakKey = -1.0;          // leakDouble the cached logarithm belongs to
+    double negLogLeak = 0.0;           // -ln (leakDouble)
+    float hollowAmountKey = -1.0f;     // Hollow amount the cached corner values belong to
+    float hollowCorner = 0.0f;         // asin (0.3 / amount)
+    float hollowSlope = 0.0f;          // sqrt (1 - (0.3 / amount)^2) * amount * 10 pi
+
+    static constexpr float twoPi = 6.2831855f;
+    static constexpr float pi = 3.14159265f;
+    static constexpr float tenPi = 31.4159265f;
+    static constexpr float integratorLimit = 1.2f;
+
+    static float polyBlep (float t, float dt) noexcept;
+    static float wrapDistance (float d) noexcept;
+    static float wrapUnit (float x) noexcept;
+    static float clampIntegrator (float x) noexcept;
+    static float bendPoint (float s) noexcept { return 0.64f * s + 0.18f; }
+    static float bend (float t, float k) noexcept;
+    static float triangleWidth (float s) noexcept { return 0.6f * s + 0.2f; }
+    static float plainTriangleSlope (float t, float dt, float w) noexcept;
+
     float blamp (float d) const noexcept;
     void updateTriangleGain (float width) noexcept;
+    void computeTriangleGain (float width) noexcept;
+    void updateHollowCorner (float amount) noexcept;
+    float hollowCornerSum (float amount, float& scale) noexcept;
     void seedIntegratorIfTriangle() noexcept;
+    void seedTriangleOnFirstSubSample() noexcept;
     void advanceGridTicks() noexcept;
 };
+
+//==================================================================================================
+// The per-sample work is called from the render paths in other translation units for every copy
+// and every (sub-)sample, so it lives here where it can be inlined.
+
+inline float WavetableOscillator::polyBlep (float t, float dt) noexcept
+{
+    if (dt <= 0.0f)
+        return 0.0f;
+    if (t < dt)
+    {
+        const float x = t / dt;
+        return 2.0f * x - x * x - 1.0f;
+    }
+    if (t > 1.0f - dt)
+    {
+        const float x = (t - 1.0f) / dt;
+        return x * x + 2.0f * x + 1.0f;
+    }
+    return 0.0f;
+}
+
+inline float WavetableOscillator::wrapDistance (float d) noexcept
+{
+    if (d > 0.5f)
+        return d - 1.0f;
+    if (d < -0.5f)
+        return d + 1.0f;
+    return d;
+}
+
+inline float WavetableOscillator::wrapUnit (float x) noexcept
+{
+    while (x >= 1.0f)
+        x -= 1.0f;
+    return x;
+}
+
+inline float WavetableOscillator::clampIntegrator (float x) noexcept
+{
+    return std::clamp (x, -integratorLimit, integratorLimit);
+}
+
+inline float WavetableOscillator::bend (float t, float k) noexcept
+{
+    return t < k ? 0.5f * t / k : 0.5f + 0.5f * (t - k) / (1.0f - k);
+}
+
+inline float WavetableOscillator::plainTriangleSlope (float t, float dt, float w) noexcept
+{
+    float v = t < w ? 1.0f : -1.0f;
+    if (dt > 0.0f)
+    {
+        float t2 = t - w;
+        if (t2 < 0.0f)
+            t2 += 1.0f;
+        v += polyBlep (t, dt) - polyBlep (t2, dt);
+    }
+    return v;
+}
+
+inline float WavetableOscillator::blamp (float d) const noexcept
+{
+    const float dt = increment;
+    if (dt <= 0.0f)
+        return 0.0f;
+    const float a = std::abs (wrapDistance (d)) / dt;
+    if (a >= 1.0f)
+        return 0.0f;
+    const float r = 1.0f - a;
+    return r * r * r * (1.0f / 6.0f);
+}
+
+inline float WavetableOscillator::sawKinkCorrection() const noexcept
+{
+    const float k = bendPoint (shape);
+    const float dt = increment;
+    const float change = 1.0f / (1.0f - k) - 1.0f / k;
+    return change * dt * blamp (phase - k) - change * dt * blamp (phase);
+}
+
+inline float WavetableOscillator::sineKinkCorrection() const noexcept
+{
+    const float k = bendPoint (shape);
+    const float dt = increment;
+    return (pi / k - pi / (1.0f - k)) * dt * (blamp (phase - k) + blamp (phase));
+}
+
+inline void WavetableOscillator::updateTriangleGain (float width) noexcept
+{
+    if (width == gainWidth && increment == gainIncrement && leak == gainLeak)
+        return;
+    computeTriangleGain (width);
+}
+
+inline float WavetableOscillator::hollowCornerSum (float amount, float& scale) noexcept
+{
+    // As hollowKinkSum, with the corner angle and slope cached per amount.
+    if (amount != hollowAmountKey)
+        updateHollowCorner (amount);
+    const float dt = increment;
+    const float c = hollowCorner;
+    scale = hollowSlope * dt;
+    if (dt <= 0.0f)
+        return 0.0f;
+
+    const float toPhase = 1.0f / tenPi;
+    const float t = phase;
+    float positive = 0.0f, negative = 0.0f;
+    for (int hump = 0; hump < 3; ++hump)
+    {
+        const float base = 2.0f * pi * (float) hump;  // 0, 2pi, 4pi
+        positive += blamp (t - (base + c) * toPhase);
+        positive += blamp (t - (base + pi - c) * toPhase);
+        negative += blamp (t - (base + 5.0f * pi + c) * toPhase);
+        negative += blamp (t - (base + 6.0f * pi - c) * toPhase);
+    }
+    return negative - positive;
+}
+
+inline float WavetableOscillator::renderSample() noexcept
+{
+    const float t = phase;
+    const float dt = increment;
+    const float s = shape;
+
+    switch (waveform)
+    {
+        case Saw:
+        {
+            const float u = bend (t, bendPoint (s));
+            float y = 2.0f * u - 1.0f - polyBlep (t, dt);
+            if (kinkCorrection && s != 0.5f)
+                y += sawKinkCorrection();
+            return y;
+        }
+        case Pulse:
+        {
+            const float w = 0.84f * s + 0.08f;
+            float y = t < w ? 1.0f : -1.0f;
+            if (dt > 0.0f)
+            {
+                float t2 = t - w;
+                if (t2 < 0.0f)
+                    t2 += 1.0f;
+                y += polyBlep (t, dt) - polyBlep (t2, dt);
+            }
+            return y;
+        }
+        case Triangle:
+        {
+            const float w = triangleWidth (s);
+            if (balancedTriangle && s != 0.5f)
+            {
+                const float a = 0.5f / w;
+                const float b = 0.5f / (1.0f - w);
+                float v = t < w ? a : -b;
+                if (dt > 0.0f)
+                {
+                    const float c = (a + b) * 0.5f;
+                    float t2 = t - w;
+                    if (t2 < 0.0f)
+                        t2 += 1.0f;
+                    v += c * polyBlep (t, dt) - c * polyBlep (t2, dt);
+                }
+                integrator = clampIntegrator (integrator + 2.0f * dt * v) * leak;
+                updateTriangleGain (w);
+                return integrator * 1.8f * triangleGain;
+            }
+            integrator = clampIntegrator (integrator + 2.0f * dt * plainTriangleSlope (t, dt, w)) * leak;
+            return integrator * 1.8f;
+        }
+        case Sine:
+        {
+            const float k = bendPoint (s);
+            float y = std::sin (twoPi * bend (t, k));
+            if (kinkCorrection && s != 0.5f)
+                y += sineKinkCorrection();
+            return y;
+        }
+        case Supersaw:
+        {
+            const float dt2 = detunedSecondBlep ? secondPhaseRatio * dt : dt;
+            const float a = 2.0f * t - 1.0f - polyBlep (t, dt);
+            const float b = 2.0f * phase2 - 1.0f - polyBlep (phase2, dt2);
+            return (a * 0.6f + b * (0.5f * s + 0.5f)) * 0.85f;
+        }
+        case Fold:
+            return std::sin (std::sin (twoPi * t) * (6.5f * s + 1.0f));
+        case Glass:
+            return std::sin (twoPi * t + (2.6f * s + 0.4f) * std::sin (twoPi * t * (4.0f * s + 2.0f)));
+        case Hollow:
+        {
+            float q = t < 0.5f ? 1.0f : -1.0f;
+            if (dt > 0.0f)
+            {
+                float t2 = t - 0.5f;
+                if (t2 < 0.0f)
+                    t2 += 1.0f;
+                q += polyBlep (t, dt) - polyBlep (t2, dt);
+            }
+            const float m = 0.45f * s + 0.1f;
+            float y = std::clamp (0.7f * q + m * std::sin (tenPi * t), -1.0f, 1.0f);
+            if (kinkCorrection && m > 0.3f)
+            {
+                float scale = 0.0f;
+                const float sum = hollowCornerSum (m, scale);
+                y += sum * scale;
+            }
+            return y;
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+inline void WavetableOscillator::setFrequency (float hz) noexcept
+{
+    // Written so that a NaN reads as 0 Hz rather than poisoning the phase.
+    frequency = hz > 0.0f ? std::min (hz, maxFrequency) : 0.0f;
+    increment = std::clamp (frequency / (float) sampleRate, 0.0f, maxIncrement);
+}
+
+inline float WavetableOscillator::renderHostSample() noexcept
+{
+    if (freshStart)
+    {
+        freshStart = false;
+        seedIntegratorIfTriangle();
+    }
+    const float y = renderSample();
+    advanceHostRate();
+    return y;
+}
+
+inline void WavetableOscillator::advanceHostRate() noexcept
+{
+    phase = wrapUnit (phase + increment);
+    phase2 = wrapUnit (phase2 + secondPhaseRatio * increment);
+}
+
+inline void WavetableOscillator::beginOversampledSample (int subSamples) noexcept
+{
+    increment = std::clamp (frequency / (float) sampleRate, 0.0f, maxIncrement);
+    float start = phase, start2 = phase2;
+    if (gridRatio > 0.0)
+    {
+        gridIncrement = std::clamp (frequency / 48000.0f, 0.0f, maxIncrement);
+        hostStep = (float) (gridRatio * gridIncrement);
+        tickPhase = phase;
+        tickPhase2 = phase2;
+        // Interpolate between grid ticks: the host sample lies gridPos ticks past the last one.
+        auto fractional = [] (double x)
+        {
+            x -= std::floor (x);
+            const auto f = (float) x;
+            return (f >= 1.0f || f < 0.0f) ? 0.0f : f;
+        };
+        start = fractional ((double) phase + gridPos * gridIncrement);
+        start2 = fractional ((double) phase2 + (double) secondPhaseRatio * gridPos * gridIncrement);
+    }
+    else
+    {
+        hostStep = increment;
+    }
+    stepPhase = start;
+    stepPhase2 = start2;
+    subIncrement = hostStep * (1.0f / (float) std::max (subSamples, 1));
+    subIndex = 0.0f;
+}
+
+inline float WavetableOscillator::renderSubSample (int j) noexcept
+{
+    const float offset = (float) j * subIncrement;
+    phase = wrapUnit (stepPhase + offset);
+    phase2 = wrapUnit (stepPhase2 + secondPhaseRatio * offset);
+    subIndex = (float) (j + 1);
+    increment = subIncrement;  // the residuals span one oversampled sample
+
+    if (freshStart || triangleResync)
+        seedTriangleOnFirstSubSample();
+    return renderSample();
+}
+
+inline void WavetableOscillator::endOversampledSample() noexcept
+{
+    if (gridRatio > 0.0)
+    {
+        phase = tickPhase;
+        phase2 = tickPhase2;
+        advanceGridTicks();
+    }
+    else
+    {
+        increment = hostStep;
+        phase = wrapUnit (stepPhase + hostStep);
+        phase2 = wrapUnit (stepPhase2 + secondPhaseRatio * hostStep);
+    }
+}
+
+inline float WavetableOscillator::unisonPosition (int k, int n) noexcept
+{
+    return n <= 1 ? 0.0f : 2.0f * (float) k / (float) (n - 1) - 1.0f;
+}
+
+inline float WavetableOscillator::unisonFrequency (float position, float detune, float hz) noexcept
+{
+    return std::clamp ((position * detune + 1.0f) * hz, 0.0f, maxFrequency);
+}
