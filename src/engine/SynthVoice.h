@@ -326,6 +326,10 @@ public:
     float stealGain[maxSubBlock] {};
     float osMix[2][maxOsBlock] {};
     float foldSum[2][2 * maxOsBlock] {};
+    // Oversampled oscillator scratch: level ramp and shapes of one oscillator, sub-samples of one copy.
+    float oscRamp[2 * maxOsBlock] {};
+    float oscShapes[2 * maxOsBlock] {};
+    float copyOut[2 * maxOsBlock] {};
 
     // Noise on the 48 kHz grid.
     bool noiseOnGrid = false;

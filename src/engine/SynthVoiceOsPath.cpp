@@ -88,15 +88,17 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         const bool unison = oscUnison[(size_t) j];
         const int copies = unison ? n : 1;
         const float invFo = 1.0f / (float) Fo;
+        const int No = numSamples * Fo;
 
-        for (int k = 0; k < copies; ++k)
+        // Level ramp and shapes are the same for every copy of the oscillator: computed once here.
+        // A host sample whose level is below the floor gets a zero ramp and renders nothing.
+        bool active[maxSubBlock];
+        bool shapeMoves[maxSubBlock];
+        float heldShape[maxSubBlock];
+        bool anyActive = false;
         {
-            auto& o = bank[(size_t) j][(size_t) k];
-            const float gl = unison ? gainL[k] : WavetableOscillator::singleCopyGain;
-            const float gr = unison ? gainR[k] : WavetableOscillator::singleCopyGain;
             float lastLevel = prevLevel[(size_t) j];
             float lastShape = prevShape[(size_t) j];
-
             for (int i = 0; i < numSamples; ++i)
             {
                 const float level = ctlLevel[j][i];
@@ -105,40 +107,74 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
                 const float fromShape = lastShape;
                 lastLevel = level;
                 lastShape = shape;
-                if (level < levelFloor)
+                float* ramp = oscRamp + i * Fo;
+                active[i] = ! (level < levelFloor);
+                if (! active[i])
+                {
+                    std::fill_n (ramp, Fo, 0.0f);
                     continue;
+                }
+                anyActive = true;
+                const float levelStep = (level - fromLevel) * invFo;
+                for (int u = 0; u < Fo; ++u)
+                    ramp[u] = fromLevel + (float) (u + 1) * levelStep;
+
+                shapeMoves[i] = shape != fromShape;
+                if (shapeMoves[i])
+                {
+                    const float shapeStep = (shape - fromShape) * invFo;
+                    float* shapes = oscShapes + i * Fo;
+                    for (int u = 0; u < Fo; ++u)
+                        shapes[u] = clampf (fromShape + (float) (u + 1) * shapeStep, 0.0f, 1.0f);
+                }
+                else
+                {
+                    heldShape[i] = clampf (shape, 0.0f, 1.0f);
+                }
+            }
+        }
+        if (! anyActive)
+            continue;
+
+        for (int k = 0; k < copies; ++k)
+        {
+            auto& o = bank[(size_t) j][(size_t) k];
+            const float gl = unison ? gainL[k] : WavetableOscillator::singleCopyGain;
+            const float gr = unison ? gainR[k] : WavetableOscillator::singleCopyGain;
+
+            // Every sub-sample of the copy first, then ramped and panned in one loop the compiler
+            // can vectorise.
+            for (int i = 0; i < numSamples; ++i)
+            {
+                float* ys = copyOut + i * Fo;
+                if (! active[i])
+                {
+                    std::fill_n (ys, Fo, 0.0f);
+                    continue;
+                }
 
                 o.setFrequency (unison ? WavetableOscillator::unisonFrequency (spreadX[k], ctlDetune[i], ctlFreq[j][i])
                                        : ctlFreq[j][i]);
                 o.beginOversampledSample (Fo);
-
-                const bool shapeMoves = shape != fromShape;
-                if (! shapeMoves)
-                    o.shape = clampf (shape, 0.0f, 1.0f);
-                const float levelStep = (level - fromLevel) * invFo;
-                const float shapeStep = (shape - fromShape) * invFo;
-
-                // Rendered first, then ramped and panned in a loop the compiler can vectorise.
-                float ys[2 * 8];
-                if (shapeMoves)
-                    for (int u = 0; u < Fo; ++u)
-                    {
-                        o.shape = clampf (fromShape + (float) (u + 1) * shapeStep, 0.0f, 1.0f);
-                        ys[u] = o.renderSubSample (u);
-                    }
-                else
-                    for (int u = 0; u < Fo; ++u)
-                        ys[u] = o.renderSubSample (u);
-                o.endOversampledSample();
-
-                float* dl = outL + i * Fo;
-                float* dr = outR + i * Fo;
-                for (int u = 0; u < Fo; ++u)
+                if (shapeMoves[i])
                 {
-                    const float y = ys[u] * (fromLevel + (float) (u + 1) * levelStep);
-                    dl[u] += y * gl;
-                    dr[u] += y * gr;
+                    o.renderSubSamples (ys, Fo, oscShapes + i * Fo);
                 }
+                else
+                {
+                    o.shape = heldShape[i];
+                    o.renderSubSamples (ys, Fo, nullptr);
+                }
+                o.endOversampledSample();
+            }
+
+            const float* ramp = oscRamp;
+            const float* ys = copyOut;
+            for (int u = 0; u < No; ++u)
+            {
+                const float y = ys[u] * ramp[u];
+                outL[u] += y * gl;
+                outR[u] += y * gr;
             }
         }
     }

@@ -63,6 +63,9 @@ float WavetableOscillator::hollowKinkSum (float amount, float& scale) const noex
 //==================================================================================================
 void WavetableOscillator::computeTriangleGain (float width) noexcept
 {
+    // Runs whenever the pitch moves (every host sample under vibrato), so the closed form is reduced
+    // to what depends on the increment: the peak scale K cancels in the ratio, and the symmetric
+    // triangle's peak over K is tanh (lambda / 4) = (1 - e) / (1 + e).
     const float dt = increment;
     gainWidth = width;
     gainIncrement = dt;
@@ -76,23 +79,23 @@ void WavetableOscillator::computeTriangleGain (float width) noexcept
     }
 
     const double w = width;
-    const LeakyCycle cyc (dt, leakDouble, negLogLeak, w);
-    const double A = cyc.K * 0.5 / w;
-    const double B = cyc.K * 0.5 / (1.0 - w);
-    const double P = cyc.startValue (A, B);
-    const double Q = (P - A) * cyc.E1 + A;
+    const double lambda = negLogLeak / std::max ((double) dt, 1.0e-7);  // decay per unit phase
+    const double a = 0.5 / w;            // rectangle levels per unit K
+    const double b = 0.5 / (1.0 - w);
+    const double E1 = std::exp (-lambda * w);
+    const double E2 = std::exp (-lambda * (1.0 - w));
+    const double P = (b * E2 + (1.0 - E1) * a * E2 - b) / (1.0 - E1 * E2);  // value at phase 0
+    const double Q = (P - a) * E1 + a;                                    // value at phase w
     const double m = std::max (std::abs (P), std::abs (Q));
-    if (! (m > 1.0e-12))
+    const double K = 2.0 * leakDouble / lambda;
+    if (! (m * K > 1.0e-12))
     {
         triangleGain = 1.0f;
         return;
     }
     // The symmetric triangle's peak, which every width keeps.
-    const double e = std::exp (-cyc.lambda * 0.5);
-    const double K = cyc.K;
-    const double Ps = (K * e + (1.0 - e) * K * e - K) / (1.0 - e * e);
-    const double Qs = (Ps - K) * e + K;
-    const double g = std::max (std::abs (Ps), std::abs (Qs)) / m;
+    const double e = std::exp (-lambda * 0.5);
+    const double g = ((1.0 - e) / (1.0 + e)) / m;
     triangleGain = std::isfinite (g) ? (float) g : 1.0f;
 }
 

@@ -124,6 +124,9 @@ public:
     // Oversampled stepping (on the 48 kHz grid when gridRatio > 0).
     void beginOversampledSample (int subSamples) noexcept;
     float renderSubSample (int j) noexcept;
+    // Sub-samples 0..count-1 of the current host sample into out, as renderSubSample would give them;
+    // shapes, when not null, holds the shape of each sub-sample (else the shape stays).
+    void renderSubSamples (float* out, int count, const float* shapes) noexcept;
     void endOversampledSample() noexcept;
     void advanceOversampledWithoutRender() noexcept;
 
@@ -160,6 +163,8 @@ private:
     static float plainTriangleSlope (float t, float dt, float w) noexcept;
 
     float blamp (float d) const noexcept;
+    template <int W> float renderAs() noexcept;
+    template <int W> void renderSubSamplesAs (float* __restrict out, int count, const float* __restrict shapes) noexcept;
     void updateTriangleGain (float width) noexcept;
     void computeTriangleGain (float width) noexcept;
     void updateHollowCorner (float amount) noexcept;
@@ -234,7 +239,11 @@ inline float WavetableOscillator::blamp (float d) const noexcept
     const float dt = increment;
     if (dt <= 0.0f)
         return 0.0f;
-    const float a = std::abs (wrapDistance (d)) / dt;
+    // Outside the residual's reach the quotient below is at least 1: skip the division.
+    const float distance = std::abs (wrapDistance (d));
+    if (distance >= dt)
+        return 0.0f;
+    const float a = distance / dt;
     if (a >= 1.0f)
         return 0.0f;
     const float r = 1.0f - a;
@@ -288,99 +297,119 @@ inline float WavetableOscillator::hollowCornerSum (float amount, float& scale) n
     return negative - positive;
 }
 
-inline float WavetableOscillator::renderSample() noexcept
+template <int W>
+forcedinline float WavetableOscillator::renderAs() noexcept
 {
     const float t = phase;
     const float dt = increment;
     const float s = shape;
 
-    switch (waveform)
+    if constexpr (W == Saw)
     {
-        case Saw:
+        const float u = bend (t, bendPoint (s));
+        float y = 2.0f * u - 1.0f - polyBlep (t, dt);
+        if (kinkCorrection && s != 0.5f)
+            y += sawKinkCorrection();
+        return y;
+    }
+    else if constexpr (W == Pulse)
+    {
+        const float w = 0.84f * s + 0.08f;
+        float y = t < w ? 1.0f : -1.0f;
+        if (dt > 0.0f)
         {
-            const float u = bend (t, bendPoint (s));
-            float y = 2.0f * u - 1.0f - polyBlep (t, dt);
-            if (kinkCorrection && s != 0.5f)
-                y += sawKinkCorrection();
-            return y;
+            float t2 = t - w;
+            if (t2 < 0.0f)
+                t2 += 1.0f;
+            y += polyBlep (t, dt) - polyBlep (t2, dt);
         }
-        case Pulse:
+        return y;
+    }
+    else if constexpr (W == Triangle)
+    {
+        const float w = triangleWidth (s);
+        if (balancedTriangle && s != 0.5f)
         {
-            const float w = 0.84f * s + 0.08f;
-            float y = t < w ? 1.0f : -1.0f;
+            const float a = 0.5f / w;
+            const float b = 0.5f / (1.0f - w);
+            float v = t < w ? a : -b;
             if (dt > 0.0f)
             {
+                const float c = (a + b) * 0.5f;
                 float t2 = t - w;
                 if (t2 < 0.0f)
                     t2 += 1.0f;
-                y += polyBlep (t, dt) - polyBlep (t2, dt);
+                v += c * polyBlep (t, dt) - c * polyBlep (t2, dt);
             }
-            return y;
+            integrator = clampIntegrator (integrator + 2.0f * dt * v) * leak;
+            updateTriangleGain (w);
+            return integrator * 1.8f * triangleGain;
         }
-        case Triangle:
+        integrator = clampIntegrator (integrator + 2.0f * dt * plainTriangleSlope (t, dt, w)) * leak;
+        return integrator * 1.8f;
+    }
+    else if constexpr (W == Sine)
+    {
+        const float k = bendPoint (s);
+        float y = std::sin (twoPi * bend (t, k));
+        if (kinkCorrection && s != 0.5f)
+            y += sineKinkCorrection();
+        return y;
+    }
+    else if constexpr (W == Supersaw)
+    {
+        const float dt2 = detunedSecondBlep ? secondPhaseRatio * dt : dt;
+        const float a = 2.0f * t - 1.0f - polyBlep (t, dt);
+        const float b = 2.0f * phase2 - 1.0f - polyBlep (phase2, dt2);
+        return (a * 0.6f + b * (0.5f * s + 0.5f)) * 0.85f;
+    }
+    else if constexpr (W == Fold)
+    {
+        return std::sin (std::sin (twoPi * t) * (6.5f * s + 1.0f));
+    }
+    else if constexpr (W == Glass)
+    {
+        return std::sin (twoPi * t + (2.6f * s + 0.4f) * std::sin (twoPi * t * (4.0f * s + 2.0f)));
+    }
+    else if constexpr (W == Hollow)
+    {
+        float q = t < 0.5f ? 1.0f : -1.0f;
+        if (dt > 0.0f)
         {
-            const float w = triangleWidth (s);
-            if (balancedTriangle && s != 0.5f)
-            {
-                const float a = 0.5f / w;
-                const float b = 0.5f / (1.0f - w);
-                float v = t < w ? a : -b;
-                if (dt > 0.0f)
-                {
-                    const float c = (a + b) * 0.5f;
-                    float t2 = t - w;
-                    if (t2 < 0.0f)
-                        t2 += 1.0f;
-                    v += c * polyBlep (t, dt) - c * polyBlep (t2, dt);
-                }
-                integrator = clampIntegrator (integrator + 2.0f * dt * v) * leak;
-                updateTriangleGain (w);
-                return integrator * 1.8f * triangleGain;
-            }
-            integrator = clampIntegrator (integrator + 2.0f * dt * plainTriangleSlope (t, dt, w)) * leak;
-            return integrator * 1.8f;
+            float t2 = t - 0.5f;
+            if (t2 < 0.0f)
+                t2 += 1.0f;
+            q += polyBlep (t, dt) - polyBlep (t2, dt);
         }
-        case Sine:
+        const float m = 0.45f * s + 0.1f;
+        float y = std::clamp (0.7f * q + m * std::sin (tenPi * t), -1.0f, 1.0f);
+        if (kinkCorrection && m > 0.3f)
         {
-            const float k = bendPoint (s);
-            float y = std::sin (twoPi * bend (t, k));
-            if (kinkCorrection && s != 0.5f)
-                y += sineKinkCorrection();
-            return y;
+            float scale = 0.0f;
+            const float sum = hollowCornerSum (m, scale);
+            y += sum * scale;
         }
-        case Supersaw:
-        {
-            const float dt2 = detunedSecondBlep ? secondPhaseRatio * dt : dt;
-            const float a = 2.0f * t - 1.0f - polyBlep (t, dt);
-            const float b = 2.0f * phase2 - 1.0f - polyBlep (phase2, dt2);
-            return (a * 0.6f + b * (0.5f * s + 0.5f)) * 0.85f;
-        }
-        case Fold:
-            return std::sin (std::sin (twoPi * t) * (6.5f * s + 1.0f));
-        case Glass:
-            return std::sin (twoPi * t + (2.6f * s + 0.4f) * std::sin (twoPi * t * (4.0f * s + 2.0f)));
-        case Hollow:
-        {
-            float q = t < 0.5f ? 1.0f : -1.0f;
-            if (dt > 0.0f)
-            {
-                float t2 = t - 0.5f;
-                if (t2 < 0.0f)
-                    t2 += 1.0f;
-                q += polyBlep (t, dt) - polyBlep (t2, dt);
-            }
-            const float m = 0.45f * s + 0.1f;
-            float y = std::clamp (0.7f * q + m * std::sin (tenPi * t), -1.0f, 1.0f);
-            if (kinkCorrection && m > 0.3f)
-            {
-                float scale = 0.0f;
-                const float sum = hollowCornerSum (m, scale);
-                y += sum * scale;
-            }
-            return y;
-        }
-        default:
-            return 0.0f;
+        return y;
+    }
+    else
+    {
+        return 0.0f;
+    }
+}
+
+inline float WavetableOscillator::renderSample() noexcept
+{
+    switch (waveform)
+    {
+        case Saw:      return renderAs<Saw>();
+        case Pulse:    return renderAs<Pulse>();
+        case Triangle: return renderAs<Triangle>();
+        case Sine:     return renderAs<Sine>();
+        case Supersaw: return renderAs<Supersaw>();
+        case Fold:     return renderAs<Fold>();
+        case Glass:    return renderAs<Glass>();
+        case Hollow:   return renderAs<Hollow>();
+        default:       return 0.0f;
     }
 }
 
@@ -450,6 +479,62 @@ inline float WavetableOscillator::renderSubSample (int j) noexcept
     if (freshStart || triangleResync)
         seedTriangleOnFirstSubSample();
     return renderSample();
+}
+
+template <int W>
+inline void WavetableOscillator::renderSubSamplesAs (float* __restrict out, int count, const float* __restrict shapes) noexcept
+{
+    int j = 0;
+    if (count > 0 && (freshStart || triangleResync))
+    {
+        // The first sub-sample may seed the Triangle: the general route.
+        if (shapes != nullptr)
+            shape = shapes[0];
+        out[0] = renderSubSample (0);
+        j = 1;
+    }
+
+    // The same steps as renderSubSample, with the waveform chosen once for the whole run.
+    const float start = stepPhase, start2 = stepPhase2, sub = subIncrement;
+    increment = sub;  // the residuals span one oversampled sample
+    if (shapes != nullptr)
+    {
+        for (; j < count; ++j)
+        {
+            const float offset = (float) j * sub;
+            phase = wrapUnit (start + offset);
+            phase2 = wrapUnit (start2 + secondPhaseRatio * offset);
+            shape = shapes[j];
+            out[j] = renderAs<W>();
+        }
+    }
+    else
+    {
+        for (; j < count; ++j)
+        {
+            const float offset = (float) j * sub;
+            phase = wrapUnit (start + offset);
+            phase2 = wrapUnit (start2 + secondPhaseRatio * offset);
+            out[j] = renderAs<W>();
+        }
+    }
+    subIndex = (float) count;
+}
+
+inline void WavetableOscillator::renderSubSamples (float* out, int count, const float* shapes) noexcept
+{
+    switch (waveform)
+    {
+        case Saw:      renderSubSamplesAs<Saw> (out, count, shapes); break;
+        case Pulse:    renderSubSamplesAs<Pulse> (out, count, shapes); break;
+        case Triangle: renderSubSamplesAs<Triangle> (out, count, shapes); break;
+        case Sine:     renderSubSamplesAs<Sine> (out, count, shapes); break;
+        case Supersaw: renderSubSamplesAs<Supersaw> (out, count, shapes); break;
+        case Fold:     renderSubSamplesAs<Fold> (out, count, shapes); break;
+        case Glass:    renderSubSamplesAs<Glass> (out, count, shapes); break;
+        case Hollow:   renderSubSamplesAs<Hollow> (out, count, shapes); break;
+        default:       renderSubSamplesAs<-1> (out, count, shapes); break;
+    }
 }
 
 inline void WavetableOscillator::endOversampledSample() noexcept
