@@ -3,6 +3,7 @@
 #include "OfflineHost.h"
 #include "processor/PluginProcessor.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <ebur128.h>
@@ -11,6 +12,21 @@
 
 namespace
 {
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return;
+    stream.release();  // the writer owns it now
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
 double toDb (double linear)
 {
     return linear > 0.0 ? 20.0 * std::log10 (linear) : -300.0;
@@ -25,6 +41,11 @@ juce::AudioBuffer<float> renderFactoryPreset (int index, const PresetRenderSetti
     processor.qualityLevel.store (s.quality);
     processor.renderStudioOffline.store (false);
     processor.limiterOn.store (false);
+    // Fixed random seeds (noise, unison phases, S&H), so that every run measures the same sound.
+    processor.deterministic = true;
+    for (auto* voice : processor.voiceList)
+        if (voice != nullptr)
+            voice->setDeterministic (true);
 
     OfflineHost::Settings hs;
     hs.sampleRate = s.sampleRate;
@@ -70,7 +91,7 @@ double spectralCentroid (const juce::AudioBuffer<float>& audio, double sampleRat
     return total > 0.0 ? weighted / total : 0.0;
 }
 
-PresetMeasurement measureFactoryPreset (int index, const PresetRenderSettings& s)
+PresetMeasurement measureFactoryPreset (int index, const PresetRenderSettings& s, const juce::File& wavFolder)
 {
     PresetMeasurement m;
     m.name = CorvelleAudioProcessor::getFactoryPresetNames()[index];
@@ -83,6 +104,8 @@ PresetMeasurement measureFactoryPreset (int index, const PresetRenderSettings& s
     }
 
     const auto audio = renderFactoryPreset (index, s);
+    if (wavFolder != juce::File())
+        writeWav (wavFolder.getChildFile (juce::File::createLegalFileName (m.name) + ".wav"), audio, s.sampleRate);
     const int n = audio.getNumSamples(), channels = audio.getNumChannels();
 
     std::vector<float> interleaved ((size_t) n * (size_t) channels);

@@ -26,8 +26,10 @@ struct PresetMeasurement
     bool finite = true;
 };
 
-// Renders factory preset `index` in a processor of its own and measures it.
-PresetMeasurement measureFactoryPreset (int index, const PresetRenderSettings& settings);
+// Renders factory preset `index` in a processor of its own and measures it. With a folder given,
+// the render is also written there as a 32-bit float WAV named after the preset.
+PresetMeasurement measureFactoryPreset (int index, const PresetRenderSettings& settings,
+                                        const juce::File& wavFolder = {});
 
 // Renders factory preset `index` and returns the audio (stereo), for callers that measure it themselves.
 juce::AudioBuffer<float> renderFactoryPreset (int index, const PresetRenderSettings& settings);

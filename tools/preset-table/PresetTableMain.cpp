@@ -18,6 +18,7 @@ const char* usage()
            "  -s, --seconds S      render length per preset, 0.5..60 (default 4)\n"
            "  -p, --preset NAME    measure only this factory preset (may be repeated)\n"
            "  -f, --format F       markdown or csv (default markdown)\n"
+           "  -w, --wav-dir DIR    also write each render there as a WAV file\n"
            "  -h, --help           show this text\n"
            "Integrated and loudest-400-ms loudness in LUFS (BS.1770, libebur128), true peak in dBTP with the\n"
            "limiter off, spectral centroid in Hz, at 48 kHz with blocks of 512 and no host transport (120 BPM).\n";
@@ -51,6 +52,7 @@ int main (int argc, char** argv)
     PresetRenderSettings settings;
     juce::StringArray only;
     juce::String format = "markdown", qualityName = "eco";
+    juce::File wavFolder;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -81,6 +83,15 @@ int main (int argc, char** argv)
                 return fail ("option " + a + " needs a preset name");
             only.add (v);
         }
+        else if (a == "-w" || a == "--wav-dir")
+        {
+            const auto v = value();
+            if (v.isEmpty())
+                return fail ("option " + a + " needs a folder");
+            wavFolder = juce::File::getCurrentWorkingDirectory().getChildFile (v);
+            if (! wavFolder.isDirectory())
+                return fail ("not a folder: " + wavFolder.getFullPathName());
+        }
         else if (a == "-f" || a == "--format")
         {
             format = value().toLowerCase();
@@ -100,7 +111,7 @@ int main (int argc, char** argv)
     std::vector<PresetMeasurement> rows;
     for (int i = 0; i < names.size(); ++i)
         if (only.isEmpty() || only.contains (names[i]))
-            rows.push_back (measureFactoryPreset (i, settings));
+            rows.push_back (measureFactoryPreset (i, settings, wavFolder));
 
     if (format == "csv")
     {
