@@ -1,5 +1,7 @@
 // The 72 factory presets: their names and order, the form of each document, and that each one
 // loads with the values it stores and survives a host's save and restore.
+#include "OfflineHost.h"
+#include "common/AudioMeasure.h"
 #include "processor/PluginProcessor.h"
 
 #include <CorvellePresetData.h>
@@ -48,6 +50,83 @@ juce::String compiledText (int index)
     int size = 0;
     const char* data = CorvellePresets::getNamedResource (resource.toRawUTF8(), size);
     return data == nullptr ? juce::String() : juce::String::fromUTF8 (data, size);
+}
+
+int indexOf (const char* name)
+{
+    return CorvelleAudioProcessor::getFactoryPresetNames().indexOf (name);
+}
+
+double noteHz (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+
+// Plays a factory preset with held notes in a processor of its own, random seeds fixed. With the
+// transport on, the host plays from bar 1 at 120 BPM, as a sequencer would.
+juce::AudioBuffer<float> play (int index, double seconds, Corvelle::Quality quality = Corvelle::Quality::ECO,
+                               std::vector<int> notes = { 48, 55 }, bool transport = false)
+{
+    CorvelleAudioProcessor p;
+    EXPECT_TRUE (p.loadFactoryPreset (index));
+    p.qualityLevel.store (quality);
+    p.renderStudioOffline.store (false);
+    p.deterministic = true;
+    for (auto* v : p.voiceList)
+        if (v != nullptr)
+            v->setDeterministic (true);
+
+    OfflineHost::Settings s;
+    s.offline = false;
+    s.playHead = transport;
+    s.blockPattern = { 512, 173, 480, 37 };
+    OfflineHost host (p, s);
+    host.prepare();
+    std::vector<TimedMidi> events;
+    for (int n : notes)
+        events.push_back ({ 0, juce::MidiMessage::noteOn (1, n, (juce::uint8) 100) });
+    return host.render (events, (juce::int64) std::llround (seconds * s.sampleRate));
+}
+
+std::vector<float> monoSum (const juce::AudioBuffer<float>& b)
+{
+    std::vector<float> m ((size_t) b.getNumSamples());
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        m[(size_t) i] = 0.5f * (b.getSample (0, i) + b.getSample (b.getNumChannels() - 1, i));
+    return m;
+}
+
+// Amplitude-weighted mean frequency of the long-term spectrum.
+double centroidHz (const std::vector<float>& x, double sampleRate)
+{
+    constexpr int order = 13, size = 1 << order;
+    std::vector<double> sum (size / 2 + 1, 0.0);
+    for (size_t start = 0; start + size <= x.size(); start += size / 2)
+    {
+        const auto mags = measure::magnitudeSpectrum (x.data() + start, size, order);
+        for (size_t k = 0; k < sum.size(); ++k)
+            sum[k] += mags[k];
+    }
+    double weighted = 0.0, total = 0.0;
+    for (size_t k = 1; k < sum.size(); ++k)
+    {
+        weighted += sum[k] * (double) k * sampleRate / size;
+        total += sum[k];
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+// How much louder the 20 ms after a position are than the 20 ms before it (both channels).
+double riseDb (const juce::AudioBuffer<float>& audio, int at)
+{
+    constexpr int w = 1024;
+    double before = 1.0e-30, after = 1.0e-30;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        before += std::pow (measure::rms (audio.getReadPointer (ch, at - w), w), 2.0);
+        after += std::pow (measure::rms (audio.getReadPointer (ch, at), w), 2.0);
+    }
+    return 10.0 * std::log10 (after / before);
 }
 
 // Plain values of every parameter, in host order.
@@ -176,5 +255,137 @@ TEST (FactoryPresets, EveryPresetSurvivesTheHostStateUnchanged)
         juce::MemoryBlock again;
         b.getStateInformation (again);
         EXPECT_EQ (again, saved);
+    }
+}
+
+TEST (FactoryPresets, EveryPresetSoundsFiniteInEcoAndStandard)
+{
+    for (auto quality : { Corvelle::Quality::ECO, Corvelle::Quality::STANDARD })
+        for (int i = 0; i < kCount; ++i)
+        {
+            SCOPED_TRACE (juce::String (kFileNames[i]) + (quality == Corvelle::Quality::ECO ? " ECO" : " STANDARD"));
+            const auto audio = play (i, 0.3, quality);
+            ASSERT_TRUE (measure::allFinite (audio));
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            {
+                EXPECT_GT (measure::peak (audio.getReadPointer (ch), audio.getNumSamples()), 1.0e-4);
+                EXPECT_LT (measure::peak (audio.getReadPointer (ch), audio.getNumSamples()), 1.0);
+            }
+        }
+}
+
+// Played on the same two keys, every bass is darker than every pad and every lead.
+TEST (FactoryPresets, BassesAreDarkerThanPadsAndLeads)
+{
+    double brightestBass = 0.0, darkestOther = 1.0e9;
+    juce::String bass, other;
+    for (const auto& name : CorvelleAudioProcessor::getFactoryPresetNames())
+    {
+        const bool isBass = name.contains ("Bass"), isOther = name.contains ("Pad") || name.contains ("Lead");
+        if (! isBass && ! isOther)
+            continue;
+        const double c = centroidHz (monoSum (play (indexOf (name.toRawUTF8()), 2.0)), 48000.0);
+        if (isBass && c > brightestBass)
+            brightestBass = c, bass = name;
+        if (isOther && c < darkestOther)
+            darkestOther = c, other = name;
+    }
+    EXPECT_LT (brightestBass * 1.2, darkestOther) << bass << " " << brightestBass << " Hz, " << other << " "
+                                                    << darkestOther << " Hz";
+}
+
+// Arpeggios and gate sequences strike at their note value, from the first bar of a host at
+// 120 BPM: the sound rises by 4 dB or more at every position where the pattern strikes, and by less
+// than 3 dB at the positions between (half steps, and the steps a gate holds open or keeps shut).
+TEST (FactoryPresets, ArpsAndGatesStrikeAtTheirNoteValue)
+{
+    struct Case
+    {
+        const char* name;
+        int period;                // samples at 48 kHz and 120 BPM after which the pattern repeats
+        std::vector<int> strikes;  // positions within the period where a note or an open step begins
+        int grid;                  // every other multiple of this within the period must not strike
+    };
+    const Case cases[] = {
+        { "Rolling Octave Arp", 6000, { 0 }, 3000 },       // 1/16
+        { "Falling Glass Arp", 6000, { 0 }, 3000 },        // 1/16
+        { "Squelch Glide Arp", 6000, { 0 }, 3000 },        // 1/16, gliding from note to note
+        { "Swing Bounce Arp", 12000, { 0, 8000 }, 2000 },  // 1/16 swung: long, short; nothing at 6000
+        { "Fast Pulse Gate", 6000, { 0 }, 1500 },          // 1/32 steps, open and shut
+        { "Sliced Gate Seq", 96000, { 12000, 30000, 42000, 60000, 72000, 90000 }, 3000 },  // its 1/16 gate
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto audio = play (indexOf (c.name), 3.0, Corvelle::Quality::ECO, { 48, 55 }, true);
+        const int end = audio.getNumSamples() - 1024;
+
+        int strikes = 0, struck = 0, others = 0, quiet = 0;
+        double weakestStrike = 1.0e9, strongestOther = -1.0e9;
+        for (int at = c.grid; at < end; at += c.grid)
+        {
+            const bool strikesHere = std::find (c.strikes.begin(), c.strikes.end(), at % c.period) != c.strikes.end();
+            const double rise = riseDb (audio, at);
+            if (strikesHere)
+            {
+                ++strikes;
+                struck += rise >= 4.0 ? 1 : 0;
+                weakestStrike = std::min (weakestStrike, rise);
+            }
+            else
+            {
+                ++others;
+                quiet += rise < 3.0 ? 1 : 0;
+                strongestOther = std::max (strongestOther, rise);
+            }
+        }
+        EXPECT_EQ (struck, strikes) << "weakest strike " << weakestStrike << " dB";
+        EXPECT_EQ (quiet, others) << "strongest rise elsewhere " << strongestOther << " dB";
+    }
+}
+
+// The melody sequence plays its tune in eighth notes from one held key.
+TEST (FactoryPresets, StepMelodyPlaysItsTuneInEighths)
+{
+    const int tune[] = { 0, 3, 7, 10, 7, 3, 5, -2, 0, 3, 7, 10, 5, 7, -5, 0 };
+    constexpr int step = 12000, key = 48;  // 1/8 at 120 BPM and 48 kHz
+    const auto x = monoSum (play (indexOf ("Step Melody Seq"), 16 * step / 48000.0, Corvelle::Quality::ECO,
+                                  { key }, true));
+    for (int k = 0; k < 16; ++k)
+    {
+        const double f = measure::peakFrequency (x.data() + k * step + 2000, step - 4000, 48000.0);
+        EXPECT_NEAR (12.0 * std::log2 (f / noteHz (key)), tune[k], 0.3) << "step " << k + 1 << ": " << f << " Hz";
+    }
+}
+
+// The chord presets play their chord from one key.
+TEST (FactoryPresets, ChordPresetsPlayTheirChord)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> in, out;  // intervals above the key that sound, and some that must not (away from
+                                   // the chord's own notes, which unison and chorus widen)
+        double from;               // seconds: where the analysed window starts
+    };
+    const Case cases[] = {
+        { "Minor Seven Stab", { 0, 3, 7, 10 }, { 5 }, 0.0 },
+        { "Rave Stab", { 0, 3, 7 }, { 5, 9 }, 0.0 },
+        { "Warm Pad Chord", { 0, 4, 7, 11 }, { 2, 9 }, 1.0 },
+        { "Fifth Power Stab", { 0, 7 }, { 3, 4 }, 0.0 },
+    };
+    constexpr int order = 15, key = 48;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto x = monoSum (play (indexOf (c.name), c.from + 0.75, Corvelle::Quality::ECO, { key }));
+        const int offset = (int) (c.from * 48000.0);
+        const auto spectrum = measure::magnitudeSpectrum (x.data() + offset, (int) x.size() - offset, order);
+        double weakestIn = 1.0e9, strongestOut = -1.0e9;
+        for (int i : c.in)
+            weakestIn = std::min (weakestIn, measure::levelAt (spectrum, noteHz (key + i), 48000.0, order));
+        for (int i : c.out)
+            strongestOut = std::max (strongestOut, measure::levelAt (spectrum, noteHz (key + i), 48000.0, order));
+        EXPECT_GT (weakestIn, strongestOut + 20.0) << weakestIn << " dB against " << strongestOut << " dB";
     }
 }
