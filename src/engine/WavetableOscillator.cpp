@@ -41,23 +41,10 @@ float WavetableOscillator::hollowKinkSum (float amount, float& scale) const noex
 {
     const float dt = increment;
     const float x = 0.3f / amount;
-    const float c = std::asin (x);
     scale = std::sqrt (1.0f - x * x) * amount * tenPi * dt;
     if (dt <= 0.0f)
         return 0.0f;
-
-    const float toPhase = 1.0f / tenPi;
-    const float t = phase;
-    float positive = 0.0f, negative = 0.0f;
-    for (int hump = 0; hump < 3; ++hump)
-    {
-        const float base = 2.0f * pi * (float) hump;  // 0, 2pi, 4pi
-        positive += blamp (t - (base + c) * toPhase);
-        positive += blamp (t - (base + pi - c) * toPhase);
-        negative += blamp (t - (base + 5.0f * pi + c) * toPhase);
-        negative += blamp (t - (base + 6.0f * pi - c) * toPhase);
-    }
-    return negative - positive;
+    return hollowCornersAt (std::asin (x));
 }
 
 //==================================================================================================

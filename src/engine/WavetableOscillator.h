@@ -169,6 +169,7 @@ private:
     void computeTriangleGain (float width) noexcept;
     void updateHollowCorner (float amount) noexcept;
     float hollowCornerSum (float amount, float& scale) noexcept;
+    float hollowCornersAt (float corner) const noexcept;
     void seedIntegratorIfTriangle() noexcept;
     void seedTriangleOnFirstSubSample() noexcept;
     void advanceGridTicks() noexcept;
@@ -277,12 +278,15 @@ inline float WavetableOscillator::hollowCornerSum (float amount, float& scale) n
     // As hollowKinkSum, with the corner angle and slope cached per amount.
     if (amount != hollowAmountKey)
         updateHollowCorner (amount);
-    const float dt = increment;
-    const float c = hollowCorner;
-    scale = hollowSlope * dt;
-    if (dt <= 0.0f)
+    scale = hollowSlope * increment;
+    if (increment <= 0.0f)
         return 0.0f;
+    return hollowCornersAt (hollowCorner);
+}
 
+inline float WavetableOscillator::hollowCornersAt (float c) const noexcept
+{
+    // The six clipped humps' corners: rising ones add, falling ones subtract.
     const float toPhase = 1.0f / tenPi;
     const float t = phase;
     float positive = 0.0f, negative = 0.0f;

@@ -1,5 +1,7 @@
 // tonewarden-preset-table as a user calls it: a good call prints one row per preset with finite
 // measurements (and writes the renders when asked); bad calls fail with one line and exit status 2.
+#include "common/RunTool.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_core/juce_core.h>
@@ -9,34 +11,13 @@
 
 namespace
 {
-struct Result
-{
-    int exitCode = -1;
-    juce::String out, err;
-};
-
-Result runTable (const juce::String& args)
-{
-    const auto errFile = juce::File::createTempFile ("stderr");
-    const juce::String tool = juce::String (TW_BINARY_DIR) + "/bin/tonewarden-preset-table";
-    juce::ChildProcess child;
-    Result r;
-    if (! child.start (juce::StringArray { "/bin/sh", "-c", tool.quoted() + " " + args + " 2>" + errFile.getFullPathName().quoted() }))
-        return r;
-    r.out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (120000);
-    r.exitCode = (int) child.getExitCode();
-    r.err = errFile.loadFileAsString();
-    errFile.deleteFile();
-    return r;
-}
 } // namespace
 
 TEST (PresetTableTool, MeasuresTheChosenPresetsAndWritesTheirRenders)
 {
     const auto dir = juce::File::createTempFile ("renders");
     ASSERT_TRUE (dir.createDirectory());
-    const auto r = runTable ("-p \"Sub Bass\" -p \"Closed Hat\" -s 1 -f csv -w " + dir.getFullPathName().quoted());
+    const auto r = runTool ("tonewarden-preset-table", "-p \"Sub Bass\" -p \"Closed Hat\" -s 1 -f csv -w " + dir.getFullPathName().quoted());
     ASSERT_EQ (r.exitCode, 0) << r.err;
 
     auto lines = juce::StringArray::fromLines (r.out.trim());
@@ -71,7 +52,7 @@ TEST (PresetTableTool, BadCallsFailWithOneLine)
                                    "-w /no/such/folder", "-p" };
     for (const auto& args : cases)
     {
-        const auto r = runTable (args);
+        const auto r = runTool ("tonewarden-preset-table", args);
         EXPECT_EQ (r.exitCode, 2) << args;
         EXPECT_TRUE (r.out.isEmpty()) << args;
         EXPECT_EQ (juce::StringArray::fromLines (r.err.trim()).size(), 1) << args << ": " << r.err;

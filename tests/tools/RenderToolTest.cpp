@@ -2,33 +2,12 @@
 // leave a file behind; a good call writes a complete WAV.
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "common/RunTool.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-struct Result
-{
-    int exitCode = -1;
-    juce::String out, err;
-};
-
-// Runs the tool through the shell so stderr can be captured separately.
-Result run (const juce::String& args)
-{
-    const auto errFile = juce::File::createTempFile ("stderr");
-    const juce::String tool = juce::String (TW_BINARY_DIR) + "/bin/tonewarden-render";
-    juce::ChildProcess child;
-    Result r;
-    if (! child.start (juce::StringArray { "/bin/sh", "-c", tool.quoted() + " " + args + " 2>" + errFile.getFullPathName().quoted() }))
-        return r;
-    r.out = child.readAllProcessOutput();
-    child.waitForProcessToFinish (120000);
-    r.exitCode = (int) child.getExitCode();
-    r.err = errFile.loadFileAsString();
-    errFile.deleteFile();
-    return r;
-}
-
 class RenderTool : public ::testing::Test
 {
 protected:
@@ -65,7 +44,7 @@ TEST_F (RenderTool, BadCallsFailWithOneLineAndLeaveNoFile)
     for (const auto& args : cases)
     {
         SCOPED_TRACE (args.toStdString());
-        const auto r = run (args + " --out " + out());
+        const auto r = runTool ("tonewarden-render", args + " --out " + out());
         EXPECT_EQ (r.exitCode, 2);
         EXPECT_TRUE (r.err.startsWith ("tonewarden-render: ")) << r.err;
         EXPECT_EQ (r.err.trimEnd().indexOfChar ('\n'), -1) << r.err;
@@ -77,7 +56,7 @@ TEST_F (RenderTool, BadCallsFailWithOneLineAndLeaveNoFile)
 TEST_F (RenderTool, WritesACompleteWavAndReportsLatency)
 {
     const auto state = dir.getChildFile ("saved.state");
-    const auto r = run ("--rate 44100 --block 333 --tail 0.5 --latency --save-state " + state.getFullPathName().quoted()
+    const auto r = runTool ("tonewarden-render", "--rate 44100 --block 333 --tail 0.5 --latency --save-state " + state.getFullPathName().quoted()
                         + " --out " + out());
     ASSERT_EQ (r.exitCode, 0) << r.err;
     EXPECT_TRUE (r.out.contains ("latency: ")) << r.out;
@@ -92,7 +71,7 @@ TEST_F (RenderTool, WritesACompleteWavAndReportsLatency)
     EXPECT_TRUE (state.existsAsFile());
 
     // The saved state loads back.
-    const auto again = run ("--tail 0 --load-state " + state.getFullPathName().quoted() + " --out " + out());
+    const auto again = runTool ("tonewarden-render", "--tail 0 --load-state " + state.getFullPathName().quoted() + " --out " + out());
     EXPECT_EQ (again.exitCode, 0) << again.err;
 }
 
@@ -100,7 +79,7 @@ TEST_F (RenderTool, APresetLoadedMidNoteFadesTheOldSoundToExactSilence)
 {
     // The built-in phrase holds a chord for its first second; the switch lands half-way through.
     // ECO: the output chain then passes the faded block untouched (in STANDARD its DC blocker follows).
-    const auto r = run ("--rate 48000 --block 480 --quality eco --tail 0.2 --switch-preset Init --switch-at 0.5 --out " + out());
+    const auto r = runTool ("tonewarden-render", "--rate 48000 --block 480 --quality eco --tail 0.2 --switch-preset Init --switch-at 0.5 --out " + out());
     ASSERT_EQ (r.exitCode, 0) << r.err;
 
     juce::WavAudioFormat wav;
