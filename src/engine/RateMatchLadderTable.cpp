@@ -1,7 +1,7 @@
 // The ladder table: per node the ladder-rate coefficients whose dominant pole is the 48 kHz ladder's dominant pole
 // carried to the ladder rate, and per response five output mix weights fitted to the 48 kHz magnitude response.
 #include "engine/RateMatch.h"
-#include "engine/RateMatchCache.h"
+#include "engine/RateMatchTableHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,16 +174,7 @@ void LadderTable::lookup (float cutoff, float resonance, int mode, Coefs& out) c
     auto clampTo = [] (float v, float hi) { return v > 0.0f ? (v < hi ? v : hi) : 0.0f; };
     const float cutPos = clampTo (12.0f * std::log2 (cutoff / 20.0f), 119.9999f);
     const float resPos = clampTo ((std::min (resonance, 1.0f) - 0.1f) / 0.05f, 17.9999f);
-    const int ic = (int) cutPos;
-    const int ir = (int) resPos;
-    const float fc = cutPos - (float) ic;
-    const float fr = resPos - (float) ir;
-    const float w00 = (1.0f - fc) * (1.0f - fr), w10 = fc * (1.0f - fr), w01 = (1.0f - fc) * fr, w11 = fc * fr;
-    const float* n00 = node (ic, ir);
-    const float* n10 = node (ic + 1, ir);
-    const float* n01 = node (ic, ir + 1);
-    const float* n11 = node (ic + 1, ir + 1);
-    auto at = [&] (int i) { return n00[i] * w00 + n10[i] * w10 + n01[i] * w01 + n11[i] * w11; };
+    const auto at = blendNodes (*this, cutPos, resPos);
 
     out.g = at (0);
     out.k = at (1);

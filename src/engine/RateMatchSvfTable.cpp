@@ -1,7 +1,7 @@
 // The state-variable filter table: per node the host-rate coefficients and, per response, 16 minimum-phase FIR
 // taps that correct the host-rate magnitude response to the 48 kHz one.
 #include "engine/RateMatch.h"
-#include "engine/RateMatchCache.h"
+#include "engine/RateMatchTableHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,16 +243,7 @@ void SvfTable::lookup (float cutoff, float q, int mode, Coefs& out) const
     const float cutPos = clampTo (axis (cutAxisTable(), clampTo (std::log2 (cutoff * 0.05f) * 411.0063f, 4095.999f)), 159.9999f);
     const float resPos = clampTo (axis (resAxisTable(), clampTo ((q - 0.1f) * 4000.0f, 4399.999f)), 107.9999f);
 
-    const int ic = (int) cutPos;
-    const int ir = (int) resPos;
-    const float fc = cutPos - (float) ic;
-    const float fr = resPos - (float) ir;
-    const float w00 = (1.0f - fc) * (1.0f - fr), w10 = fc * (1.0f - fr), w01 = (1.0f - fc) * fr, w11 = fc * fr;
-    const float* n00 = node (ic, ir);
-    const float* n10 = node (ic + 1, ir);
-    const float* n01 = node (ic, ir + 1);
-    const float* n11 = node (ic + 1, ir + 1);
-    auto at = [&] (int i) { return n00[i] * w00 + n10[i] * w10 + n01[i] * w01 + n11[i] * w11; };
+    const auto at = blendNodes (*this, cutPos, resPos);
 
     const float q0 = at (0), q1 = at (1), q2 = at (2);
     out.g = std::sqrt (q0 / q1);

@@ -2,7 +2,7 @@
 // 16 taps on the filter's own output and two weights of its other outputs, fitted in magnitude and phase to the
 // 48 kHz response up to the fit band's edge.
 #include "engine/RateMatch.h"
-#include "engine/RateMatchCache.h"
+#include "engine/RateMatchTableHelpers.h"
 
 #include <algorithm>
 #include <cmath>
