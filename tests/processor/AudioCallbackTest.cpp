@@ -136,6 +136,7 @@ TEST (AudioCallback, TheCallbackAllocatesNothing)
         r.setParam ("fx_chorus", 0.4f);
         r.setParam ("arp_on", 1.0f);
         auto& p = r.p();
+        p.editorOpen = true;  // the meters run too
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
         midi.ensureSize (4096);
@@ -153,6 +154,10 @@ TEST (AudioCallback, TheCallbackAllocatesNothing)
                     midi.addEvent (juce::MidiMessage::noteOff (1, key + block % 7), 3);
             if (block == 200)
                 p.loadPresetXml (*preset, "Other");  // the hand-over happens inside the next callback
+            if (block == 250)
+                p.limiterOn = ! p.limiterOn.load();
+            if (block == 280)
+                p.meterResetRequest = true;
             if (block == 300)
                 p.qualityLevel = quality == Corvelle::Quality::ECO ? Corvelle::Quality::STUDIO : Corvelle::Quality::ECO;
 
