@@ -17,6 +17,7 @@ void renderChord (benchmark::State& state, Corvelle::Quality quality, double rat
     OfflineHost::Settings s;
     s.sampleRate = rate;
     s.blockSize = 512;
+    s.offline = false;  // a live host: STANDARD stays STANDARD
     OfflineHost host (p, s);
     host.prepare();
 
@@ -37,5 +38,7 @@ void renderChord (benchmark::State& state, Corvelle::Quality quality, double rat
 } // namespace
 
 BENCHMARK_CAPTURE (renderChord, eco_48k, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (renderChord, standard_48k, Corvelle::Quality::STANDARD, 48000.0)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE (renderChord, studio_48k, Corvelle::Quality::STUDIO, 48000.0)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 
