@@ -41,6 +41,40 @@ void SynthVoice::OsPath::reset() noexcept
     noiseWritten = 0;
     noiseRead = 0;
     noisePos = 1.0;
+    rightMirrorsLeft = true;
+}
+
+void SynthVoice::OsPath::copyLeftStatesToRight() noexcept
+{
+    if (! rightMirrorsLeft)
+        return;
+    rightMirrorsLeft = false;
+
+    auto copyStage = [] (Corvelle::HalfbandStage& st)
+    {
+        std::copy (std::begin (st.xMem[0]), std::end (st.xMem[0]), std::begin (st.xMem[1]));
+        std::copy (std::begin (st.yMem[0]), std::end (st.yMem[0]), std::begin (st.yMem[1]));
+    };
+    for (auto& st : decimator.stages)
+        copyStage (st);
+    copyStage (foldStage);
+
+    for (auto& b : foldEq)
+    {
+        b.s1[1] = b.s1[0];
+        b.s2[1] = b.s2[0];
+    }
+    foldGroup[1] = foldGroup[0];
+    blepGroup[1] = blepGroup[0];
+    smoothGroup[1] = smoothGroup[0];
+    osLadder[1] = osLadder[0];
+
+    matchedSvf.s1[1] = matchedSvf.s1[0];
+    matchedSvf.s2[1] = matchedSvf.s2[0];
+    matchedSvf.historyPos[1] = matchedSvf.historyPos[0];
+    for (int m = 0; m < 3; ++m)
+        std::copy (std::begin (matchedSvf.history[0][m]), std::end (matchedSvf.history[0][m]),
+                   std::begin (matchedSvf.history[1][m]));
 }
 
 //==============================================================================
@@ -910,7 +944,9 @@ void SynthVoice::beginFade (Path p)
         if (currentPath != Path::ECO)
         {
             // STANDARD <-> STUDIO: the filter carries on from the live path's state.
-            const auto& live = osPathFor (currentPath);
+            auto& live = osPathFor (currentPath);
+            const bool centred = live.rightMirrorsLeft;
+            live.copyLeftStatesToRight();
             auto& svf = target.matchedSvf;
             const auto& from = live.matchedSvf;
             for (int c = 0; c < 2; ++c)
@@ -931,6 +967,7 @@ void SynthVoice::beginFade (Path p)
                 for (auto& v : target.osLadder[c].ring)
                     v = live.osLadder[c].s[3];
             }
+            target.rightMirrorsLeft = centred;
         }
         else
         {

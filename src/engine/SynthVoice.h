@@ -135,6 +135,12 @@ public:
         std::array<LadderChannel, 2> osLadder {};
         std::shared_ptr<const Corvelle::RateMatch::LadderTable> ladderTable;
 
+        // While every sub-block since the last reset was centred (no panned unison copy), both channels
+        // carried the same samples, so only the left one is computed and the right one's states stand
+        // for a copy of the left's. The first panned sub-block copies them over and computes both again.
+        bool rightMirrorsLeft = true;
+        void copyLeftStatesToRight() noexcept;
+
         // Run-time state back to its state after preparation.
         void reset() noexcept;
     };

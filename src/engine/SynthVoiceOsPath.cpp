@@ -52,7 +52,20 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         gainR[k] /= 2.0f * (float) n;
     }
 
-    for (int c = 0; c < 2; ++c)
+    // A sub-block without a panned unison copy puts the same samples into both channels: while that
+    // has held since the last reset, only the left channel is computed and the right one copies it.
+    bool centred = true;
+    for (int j = 0; j < numOscs && centred; ++j)
+        if (oscUnison[(size_t) j])
+            for (int k = 0; k < n; ++k)
+                if (gainL[k] != gainR[k])
+                    centred = false;
+    if (! centred)
+        path.copyLeftStatesToRight();
+    const bool mirror = path.rightMirrorsLeft;
+    const int C = mirror ? 1 : 2;
+
+    for (int c = 0; c < C; ++c)
     {
         std::fill_n (path.blepGroup[(size_t) c].data() + H, N, 0.0f);
         std::fill_n (path.smoothGroup[(size_t) c].data() + H, N, 0.0f);
@@ -70,10 +83,8 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         {
             Fo = 2 * F;
             if (! anyFoldWave)
-            {
-                std::fill_n (foldSum[0], 2 * N, 0.0f);
-                std::fill_n (foldSum[1], 2 * N, 0.0f);
-            }
+                for (int c = 0; c < C; ++c)
+                    std::fill_n (foldSum[c], 2 * N, 0.0f);
             anyFoldWave = true;
             outL = foldSum[0];
             outR = foldSum[1];
@@ -170,11 +181,19 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
 
             const float* ramp = oscRamp;
             const float* ys = copyOut;
-            for (int u = 0; u < No; ++u)
+            if (mirror)
             {
-                const float y = ys[u] * ramp[u];
-                outL[u] += y * gl;
-                outR[u] += y * gr;
+                for (int u = 0; u < No; ++u)
+                    outL[u] += ys[u] * ramp[u] * gl;
+            }
+            else
+            {
+                for (int u = 0; u < No; ++u)
+                {
+                    const float y = ys[u] * ramp[u];
+                    outL[u] += y * gl;
+                    outR[u] += y * gr;
+                }
             }
         }
     }
@@ -182,7 +201,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
     // 3. The double-rate Fold/Glass stream comes down to the oversampled rate.
     if (path.foldDoubleRate)
     {
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < C; ++c)
         {
             float* dst = path.foldGroup[(size_t) c].data() + H;
             if (anyFoldWave)
@@ -218,7 +237,8 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
                 {
                     const float y = sub.renderSubSample (u) * level;
                     outL[i * F + u] += y;
-                    outR[i * F + u] += y;
+                    if (! mirror)
+                        outR[i * F + u] += y;
                 }
                 sub.endOversampledSample();
             }
@@ -268,7 +288,8 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
                     const float d = ring[(size_t) ((p + 2) & 63)];
                     const float value = Corvelle::lagrange4 (a, b, c, d, (float) (path.noisePos - (double) p));
                     outL[o] += value;
-                    outR[o] += value;
+                    if (! mirror)
+                        outR[o] += value;
                     path.noisePos += step;
                 }
             }
@@ -282,7 +303,8 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
                 for (int u = 0; u < count && u < F; ++u)
                 {
                     outL[i * F + u] += up[u];
-                    outR[i * F + u] += up[u];
+                    if (! mirror)
+                        outR[i * F + u] += up[u];
                 }
             }
         }
@@ -294,7 +316,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         const int taps = path.blepKernelTaps;
         const int centre = path.blepKernelCentre;
         const float* kernel = path.blepKernel.data();
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < C; ++c)
         {
             const float* blep = path.blepGroup[(size_t) c].data();
             const float* smooth = path.smoothGroup[(size_t) c].data();
@@ -313,7 +335,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         }
 
         if (N > 0)
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < C; ++c)
             {
                 auto keepHistory = [N] (auto& buffer) { std::copy_n (buffer.data() + N, H, buffer.data()); };
                 keepHistory (path.blepGroup[(size_t) c]);
@@ -329,7 +351,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         if (anyFoldWave)
             path.foldEqActive = true;
         if (path.foldEqActive)
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < C; ++c)
             {
                 float* mix = osMix[c];
                 for (auto& b : path.foldEq)
@@ -352,7 +374,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
     // 8. Drive at the oversampled rate.
     {
         const float drive = std::max (filterDrive, 1.0f);
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < C; ++c)
             for (int o = 0; o < N; ++o)
                 osMix[c][o] = std::tanh (std::tanh (osMix[c][o]) * drive);
     }
@@ -381,7 +403,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
             const float g = co.g, k = co.k, g1 = 1.0f - co.g;
 
             float out[2] = { 0.0f, 0.0f };
-            for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
+            for (int ch = 0; ch < (stereo && ! mirror ? 2 : 1); ++ch)
             {
                 float buf[8];
                 std::copy_n (osMix[ch] + i * F, F, buf);
@@ -410,7 +432,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
 
             const float a = delayedControl (ctlAmp, ampRing, i, commonLatency);
             left[i] = out[0] * a;
-            right[i] = (stereo ? out[1] : out[0]) * a;
+            right[i] = (stereo && ! mirror ? out[1] : out[0]) * a;
         }
     }
     else
@@ -420,7 +442,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         for (int i = 0; i < numSamples; ++i)
         {
             const float xl = path.decimator.process (0, osMix[0] + i * F);
-            const float xr = stereo ? path.decimator.process (1, osMix[1] + i * F) : 0.0f;
+            const float xr = stereo && ! mirror ? path.decimator.process (1, osMix[1] + i * F) : 0.0f;
 
             const float c = delayedControl (ctlCutoff, cutoffRing, i, commonLatency);
             const float r = delayedControl (ctlRes, resRing, i, commonLatency);
@@ -429,7 +451,7 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
             const float a = delayedControl (ctlAmp, ampRing, i, commonLatency);
             const float yl = svf.process (0, xl);
             left[i] = yl * a;
-            right[i] = (stereo ? svf.process (1, xr) : yl) * a;
+            right[i] = (stereo && ! mirror ? svf.process (1, xr) : yl) * a;
         }
     }
 }
