@@ -322,15 +322,21 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
             const float* smooth = path.smoothGroup[(size_t) c].data();
             const float* fold = path.foldGroup[(size_t) c].data();
             float* mix = osMix[c];
-            for (int o = 0; o < N; ++o)
+            // Tap by tap over the whole sub-block so the loops vectorise; every sample still sums
+            // its terms in the same order.
+            std::copy_n (smooth + H - D - centre, N, mix);
+            for (int p = 0; p < taps; ++p)
             {
-                const int at = H + o - D;
-                float acc = smooth[at - centre];
-                for (int p = 0; p < taps; ++p)
-                    acc += kernel[p] * blep[at - p];
-                if (path.foldDoubleRate)
-                    acc += fold[H + o - path.padDelay - centre];
-                mix[o] = acc;
+                const float kp = kernel[p];
+                const float* from = blep + H - D - p;
+                for (int o = 0; o < N; ++o)
+                    mix[o] += kp * from[o];
+            }
+            if (path.foldDoubleRate)
+            {
+                const float* from = fold + H - path.padDelay - centre;
+                for (int o = 0; o < N; ++o)
+                    mix[o] += from[o];
             }
         }
 
