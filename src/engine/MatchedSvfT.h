@@ -34,6 +34,8 @@ struct MatchedSvfT
     int plainMode = 0;  // 0 low-pass, 1 band-pass, other high-pass
     int tapMode = 0;
     bool plain = true;
+    bool plainCached = false;  // g, k and h hold the plain form of plainCutoff and plainResonance
+    float plainCutoff = 0, plainResonance = 0;
     T history[2][3][numTaps] {};
     int historyPos[2] {};
 
@@ -51,6 +53,7 @@ struct MatchedSvfT
         cachedTable = nullptr;
         settled = false;
         plain = true;
+        plainCached = false;
     }
 
     // Cutoff in Hz, resonance as Q (0.1 .. 1.2), mode 0 low-pass, 1 band-pass, 2 high-pass.
@@ -58,6 +61,14 @@ struct MatchedSvfT
     {
         if (table == nullptr)
         {
+            // A steady cutoff and resonance keep the coefficients they gave last time.
+            plainMode = mode;
+            if (plainCached && cutoff == plainCutoff && resonance == plainResonance)
+                return;
+            plainCached = true;
+            plainCutoff = cutoff;
+            plainResonance = resonance;
+
             const float gf = (float) std::tan (3.141592653589793 * (double) cutoff / 48000.0);
             const double r2 = 1.0 / (double) resonance;
             g = targetG = (T) gf;
@@ -86,6 +97,7 @@ struct MatchedSvfT
                 targetTaps[m] = (T) c.taps[m];
             tapMode = mode == 0 ? 0 : mode == 1 ? 1 : 2;
             plain = false;
+            plainCached = false;
 
             if (firstUpdate)
             {

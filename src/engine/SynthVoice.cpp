@@ -454,10 +454,20 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
 
             const float level = clampf (oscLevel[(size_t) k] + levelMod[k], 0.0f, 1.5f);
             ctlLevel[k][s] = level;
-            ctlFreq[k][s] = level < modFloor
-                                ? 0.0f
-                                : baseHz * std::exp2 (((float) oscCoarse[(size_t) k] + 0.01f * oscFine[(size_t) k]
-                                                       + bc.bend + vib + pitchMod) / 12.0f);
+            if (level < modFloor)
+            {
+                ctlFreq[k][s] = 0.0f;
+            }
+            else
+            {
+                const float e = ((float) oscCoarse[(size_t) k] + 0.01f * oscFine[(size_t) k] + bc.bend + vib + pitchMod) / 12.0f;
+                if (! (e == pitchExpIn[k]))
+                {
+                    pitchExpIn[k] = e;
+                    pitchExpOut[k] = std::exp2 (e);
+                }
+                ctlFreq[k][s] = baseHz * pitchExpOut[k];
+            }
         }
 
         ctlDetune[s] = unisonDetune + detuneMod;
@@ -480,7 +490,15 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
 
         float c = filterCutoff;
         if (bc.pitchTracking)
-            c *= std::exp2 (((currentNote - 60.0f) * filterKeytrack + f * bc.semisVel) / 12.0f);
+        {
+            const float e = ((currentNote - 60.0f) * filterKeytrack + f * bc.semisVel) / 12.0f;
+            if (! (e == trackExpIn))
+            {
+                trackExpIn = e;
+                trackExpOut = std::exp2 (e);
+            }
+            c *= trackExpOut;
+        }
         ctlCutoff[s] = clampf (c + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * l1 + cutoffMod, 20.0f, 20000.0f);
         ctlRes[s] = clampf (filterRes + resMod, 0.1f, 1.2f);
         ctlAmp[s] = clampf (1.0f + ampMod, 0.0f, 1.5f) * a * bc.ampVel * masterGain;

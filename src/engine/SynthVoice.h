@@ -307,6 +307,10 @@ public:
     // Per-sample controls of the current sub-block.
     float ctlLevel[numOscs][maxSubBlock] {};
     float ctlFreq[numOscs][maxSubBlock] {};
+    // Last pitch and key-tracking exponents and their powers of two: steady controls skip the exp2.
+    float pitchExpIn[numOscs] { NAN, NAN, NAN, NAN };
+    float pitchExpOut[numOscs] {};
+    float trackExpIn = NAN, trackExpOut = 0.0f;
     float ctlShape[numOscs][maxSubBlock] {};
     float ctlDetune[maxSubBlock] {};
     float ctlSubFreq[maxSubBlock] {};
