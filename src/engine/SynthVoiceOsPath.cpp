@@ -96,6 +96,13 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
             outR = group[1].data() + H;
         }
 
+        // A silent oscillator (the usual case for the unused ones) costs one scan of its levels.
+        bool audible = false;
+        for (int i = 0; i < numSamples && ! audible; ++i)
+            audible = ! (ctlLevel[j][i] < levelFloor);
+        if (! audible)
+            continue;
+
         const bool unison = oscUnison[(size_t) j];
         const int copies = unison ? n : 1;
         const float invFo = 1.0f / (float) Fo;
