@@ -452,10 +452,17 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
     {
         auto& svf = path.matchedSvf;
         const auto* table = svfTable.get();
+        // The whole sub-block comes down in one pass per channel: each stage still takes its samples
+        // in time order, so the result is that of one host sample at a time.
+        const int stages = path.decimator.numStages;
+        path.decimator.processRange (0, osMix[0], N, 0, stages);
+        if (stereo && ! mirror)
+            path.decimator.processRange (1, osMix[1], N, 0, stages);
+
         for (int i = 0; i < numSamples; ++i)
         {
-            const float xl = path.decimator.process (0, osMix[0] + i * F);
-            const float xr = stereo && ! mirror ? path.decimator.process (1, osMix[1] + i * F) : 0.0f;
+            const float xl = osMix[0][i];
+            const float xr = stereo && ! mirror ? osMix[1][i] : 0.0f;
 
             const float c = delayedControl (ctlCutoff, cutoffRing, i, commonLatency);
             const float r = delayedControl (ctlRes, resRing, i, commonLatency);
