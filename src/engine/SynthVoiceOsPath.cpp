@@ -406,6 +406,15 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
         }
         const int stagesBefore = path.ladderStages;
         const int totalStages = path.decimator.numStages;
+        const int ladderChannels = stereo && ! mirror ? 2 : 1;
+
+        // Down to the ladder rate for the whole sub-block first, the ladder per host sample (its
+        // coefficients move with the controls), then the rest of the way in one pass: every stage
+        // still takes its samples in time order.
+        int m = 0;
+        for (int ch = 0; ch < ladderChannels; ++ch)
+            m = path.decimator.processRange (ch, osMix[ch], N, 0, stagesBefore);
+        m = numSamples > 0 ? m / numSamples : 0;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -415,13 +424,9 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
             table.lookup (c, r, filterMode, co);
             const float g = co.g, k = co.k, g1 = 1.0f - co.g;
 
-            float out[2] = { 0.0f, 0.0f };
-            for (int ch = 0; ch < (stereo && ! mirror ? 2 : 1); ++ch)
+            for (int ch = 0; ch < ladderChannels; ++ch)
             {
-                float buf[8];
-                std::copy_n (osMix[ch] + i * F, F, buf);
-                const int m = path.decimator.processRange (ch, buf, F, 0, stagesBefore);
-
+                float* buf = osMix[ch] + i * m;
                 auto& lad = path.osLadder[(size_t) ch];
                 for (int s = 0; s < m; ++s)
                 {
@@ -439,13 +444,17 @@ void SynthVoice::renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& su
                     buf[s] = co.mix[0] * x + co.mix[1] * lad.s[0] + co.mix[2] * lad.s[1] + co.mix[3] * lad.s[2]
                              + co.mix[4] * lad.s[3];
                 }
-                path.decimator.processRange (ch, buf, m, stagesBefore, totalStages);
-                out[ch] = buf[0];
             }
+        }
 
+        for (int ch = 0; ch < ladderChannels; ++ch)
+            path.decimator.processRange (ch, osMix[ch], numSamples * m, stagesBefore, totalStages);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
             const float a = delayedControl (ctlAmp, ampRing, i, commonLatency);
-            left[i] = out[0] * a;
-            right[i] = (stereo && ! mirror ? out[1] : out[0]) * a;
+            left[i] = osMix[0][i] * a;
+            right[i] = (ladderChannels == 2 ? osMix[1][i] : osMix[0][i]) * a;
         }
     }
     else
