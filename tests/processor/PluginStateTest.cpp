@@ -248,8 +248,12 @@ TEST (PluginState, LegacyFilterEnvelopeIsKeptInProjectsButConvertedInPresets)
         }
         const auto done = preset.completeLoadedState (t, true);
         for (const auto& child : done)
+        {
             if (child.getProperty ("id").toString() == "filter_env_semis")
+            {
                 EXPECT_NEAR ((double) child.getProperty ("value"), c.semis, 1e-3);
+            }
+        }
     }
 }
 

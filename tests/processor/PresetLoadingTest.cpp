@@ -105,9 +105,8 @@ TEST (FactoryPresets, InitIsTheSoundOfANewInstance)
 {
     const auto names = CorvelleAudioProcessor::getFactoryPresetNames();
     const int init = names.indexOf ("Init");
-    ASSERT_GE (init, 0);
-    if (names.size() == 72)
-        EXPECT_EQ (init, 7);
+    ASSERT_EQ (names.size(), 72);
+    EXPECT_EQ (init, 7);
 
     CorvelleAudioProcessor p;
     EXPECT_FALSE (p.loadFactoryPreset (-1));
