@@ -3,6 +3,8 @@
 #include "common/AudioMeasure.h"
 #include "effects/GlobalHighPass.h"
 
+#include "common/TestBuffers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,9 @@
 
 namespace
 {
+using testbuffers::bitIdentical;
+using testbuffers::noise;
+
 GlobalHighPass prepared (double rate, bool matched, float cutoff)
 {
     GlobalHighPass hp;
@@ -20,26 +25,6 @@ GlobalHighPass prepared (double rate, bool matched, float cutoff)
     hp.rateMatched = matched;
     hp.targetHz = cutoff;
     return hp;
-}
-
-juce::AudioBuffer<float> noise (int channels, int n, float amp, unsigned seed = 1)
-{
-    juce::AudioBuffer<float> b (channels, n);
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-amp, amp);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < n; ++i)
-            b.setSample (c, i, dist (gen));
-    return b;
-}
-
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
 }
 
 // Impulse response of a freshly switched-in filter (it enters at its target, so the whole

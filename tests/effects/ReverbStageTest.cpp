@@ -2,6 +2,8 @@
 #include "common/AudioMeasure.h"
 #include "effects/ReverbStage.h"
 
+#include "common/TestBuffers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,9 @@
 
 namespace
 {
+using testbuffers::bitIdentical;
+using testbuffers::noise;
+
 enum Type { CLASSIC = 0, CLUB = 1, ROOM = 2, STUDIO = 3, ARENA = 4, CONCERT = 5 };
 const char* const typeNames[] = { "CLASSIC", "CLUB", "ROOM", "STUDIO", "ARENA", "CONCERT" };
 
@@ -58,17 +63,6 @@ juce::AudioBuffer<float> silence (int channels, int n)
     return b;
 }
 
-juce::AudioBuffer<float> noise (int channels, int n, float amp, unsigned seed = 1)
-{
-    juce::AudioBuffer<float> b (channels, n);
-    std::mt19937 gen (seed);
-    std::uniform_real_distribution<float> dist (-amp, amp);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < n; ++i)
-            b.setSample (c, i, dist (gen));
-    return b;
-}
-
 // A sine that fades in over 50 ms, so that its onset rings out quickly, and, when `stopAt` is
 // given, fades out over 50 ms ending there, leaving a narrow-band tail ringing in the reverb.
 juce::AudioBuffer<float> sine (int n, double freq, float amp, double rate, int stopAt = -1)
@@ -95,14 +89,6 @@ double stereoMaxStep (const juce::AudioBuffer<float>& b, int start, int n)
     return std::max (measure::maxStep (b.getReadPointer (0, start), n), measure::maxStep (b.getReadPointer (1, start), n));
 }
 
-bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start, int n)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = start; i < start + n; ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
-}
 } // namespace
 
 //==============================================================================

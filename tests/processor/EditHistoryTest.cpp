@@ -9,18 +9,9 @@ using namespace historykit;
 
 namespace
 {
-class History : public ::testing::Test
+class History : public HistoryFixture
 {
 protected:
-    CorvelleAudioProcessor p;
-    EditHistory& h = p.history;
-    std::vector<juce::String> status;
-
-    void SetUp() override
-    {
-        p.onHistoryStatus = [this] (const juce::String& s) { status.push_back (s); };
-    }
-
     const EditHistory::Stack& stackA() { return stackOf (p, 0); }
 
     // Ages the last step, as if its drag had ended this long ago.

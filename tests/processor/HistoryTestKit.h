@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace historykit
 {
 inline juce::RangedAudioParameter& param (CorvelleAudioProcessor& p, const char* id)
@@ -71,4 +73,17 @@ inline juce::MemoryBlock stateOf (CorvelleAudioProcessor& p)
     p.getStateInformation (b);
     return b;
 }
+// A processor whose history reports its status texts into `status`, as the window would show them.
+class HistoryFixture : public ::testing::Test
+{
+protected:
+    CorvelleAudioProcessor p;
+    EditHistory& h = p.history;
+    std::vector<juce::String> status;
+
+    void SetUp() override
+    {
+        p.onHistoryStatus = [this] (const juce::String& s) { status.push_back (s); };
+    }
+};
 } // namespace historykit

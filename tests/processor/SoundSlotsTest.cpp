@@ -6,16 +6,12 @@ using namespace historykit;
 
 namespace
 {
-class Slots : public ::testing::Test
+class Slots : public HistoryFixture
 {
 protected:
-    CorvelleAudioProcessor p;
-    EditHistory& h = p.history;
-    std::vector<juce::String> status;
-
     void SetUp() override
     {
-        p.onHistoryStatus = [this] (const juce::String& s) { status.push_back (s); };
+        HistoryFixture::SetUp();
         auto doc = presetDoc ({ { "filter_cutoff", "900" }, { "osc1_wave", "4" } });
         ASSERT_TRUE (p.loadPresetXml (*doc, "Alpha"));
         p.apvts.state.setProperty ("uiScale", 1.5, nullptr);
