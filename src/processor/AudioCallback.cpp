@@ -97,8 +97,7 @@ void CorvelleAudioProcessor::mergeMidi (const juce::MidiBuffer& hostMidi, int n)
 
 void CorvelleAudioProcessor::stopAllVoicesNow()
 {
-    const juce::ScopedLock lock (synth.getLock());
-    synth.heldCount = 0;
+    // The synthesiser's all-notes-off empties the held-note stack under its own lock.
     synth.allNotesOff (0, false);
 }
 
@@ -136,8 +135,7 @@ void CorvelleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const int mode = juce::jlimit (0, 2, (int) paramValue (AP::voice_mode));
     if (mode != synth.voiceMode)
     {
-        synth.allNotesOff (0, true);
-        synth.heldCount = 0;
+        synth.allNotesOff (0, true);  // also empties the held-note stack
         synth.voiceMode = mode;
     }
     noteGenerators.process (mergedMidi, synthMidi, n,
