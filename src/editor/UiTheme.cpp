@@ -1,0 +1,120 @@
+#include "editor/UiTheme.h"
+
+#include "TonewardenFontData.h"
+
+#include <array>
+#include <cstdint>
+
+namespace UiTheme
+{
+namespace
+{
+struct BundledFaces
+{
+    // Regular, Medium, SemiBold ("Demi Bold"), Bold.
+    std::array<juce::Typeface::Ptr, 4> faces {
+        juce::Typeface::createSystemTypefaceFor (TonewardenFonts::InterRegular_otf, TonewardenFonts::InterRegular_otfSize),
+        juce::Typeface::createSystemTypefaceFor (TonewardenFonts::InterMedium_otf, TonewardenFonts::InterMedium_otfSize),
+        juce::Typeface::createSystemTypefaceFor (TonewardenFonts::InterSemiBold_otf, TonewardenFonts::InterSemiBold_otfSize),
+        juce::Typeface::createSystemTypefaceFor (TonewardenFonts::InterBold_otf, TonewardenFonts::InterBold_otfSize)
+    };
+};
+
+const BundledFaces& bundledFaces()
+{
+    static const BundledFaces faces;
+    return faces;
+}
+
+size_t weightIndex (const juce::String& style)
+{
+    const auto s = style.removeCharacters (" -").toLowerCase();
+    if (s == "medium")
+        return 1;
+    if (s == "demibold" || s == "semibold")
+        return 2;
+    if (s == "bold")
+        return 3;
+    return 0;
+}
+
+float measure (const juce::Font& f, const juce::String& text)
+{
+    return text.isEmpty() ? 0.0f : f.getStringWidthFloat (text);
+}
+} // namespace
+
+juce::Colour categoryColour (int category)
+{
+    static constexpr std::array<std::uint32_t, 11> colours {
+        0xffff6b5e, 0xffffa040, 0xffa08fff, 0xff3fd2ff, 0xffffd166, 0xffe3b38a,
+        0xff4fe3a8, 0xffff58be, 0xff6c8cff, 0xffb5e06a, 0xff8995a4
+    };
+    const auto index = static_cast<unsigned> (category);
+    return juce::Colour (colours[index <= 10u ? index : 10u]);
+}
+
+juce::Typeface::Ptr typeface (const juce::String& style)
+{
+    return bundledFaces().faces[weightIndex (style)];
+}
+
+juce::Typeface::Ptr typefaceForFont (const juce::Font& f)
+{
+    if (f.getTypefaceName() != familyName)
+        return nullptr;
+    return typeface (f.getTypefaceStyle());
+}
+
+juce::Font font (float height, const char* style, float kerning)
+{
+    juce::Font f (typeface (style));
+    f.setHeight (juce::jmax (9.0f, height));
+    f.setExtraKerningFactor (kerning);
+    f.setHorizontalScale (1.0f);
+    return f;
+}
+
+FittedFont fitFont (const juce::String& text, float maxWidth, float height, const char* style, float kerning,
+                    float minHorizontalScale)
+{
+    auto f = font (height, style, kerning);
+    auto width = measure (f, text);
+    if (maxWidth >= width)
+        return { f, width, true };
+
+    f.setExtraKerningFactor (0.0f);
+    width = measure (f, text);
+    if (maxWidth >= width)
+        return { f, width, true };
+
+    const float scale = maxWidth / juce::jmax (width, 1.0f);
+    const float used = juce::jmax (scale, minHorizontalScale);
+    f.setHorizontalScale (used);
+    return { f, used * width, scale >= minHorizontalScale };
+}
+
+void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                 juce::Justification justification, float height, const char* style, float kerning)
+{
+    const auto fitted = fitFont (text, area.getWidth(), height, style, kerning, 0.8f);
+    if (text.isEmpty())
+        return;
+    // Laid out whole (Graphics::drawText would cut the last glyphs off an overflowing text).
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (fitted.font, text, 0.0f, 0.0f);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                          justification);
+    g.setFont (fitted.font);
+    glyphs.draw (g);
+}
+
+juce::String withThousands (int value)
+{
+    auto magnitude = static_cast<std::uint64_t> (value < 0 ? -static_cast<std::int64_t> (value) : value);
+    juce::String digits (static_cast<juce::uint64> (magnitude));
+    for (int pos = digits.length() - 3; pos > 0; pos -= 3)
+        digits = digits.substring (0, pos) + "," + digits.substring (pos);
+    return value < 0 ? "-" + digits : digits;
+}
+} // namespace UiTheme

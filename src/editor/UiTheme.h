@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The window's palette, its one typeface in four weights and the text-fitting helpers. Every
+// painting routine of the window takes its colours and fonts from here.
+namespace UiTheme
+{
+inline const juce::Colour bgTop { 0xff12161c };
+inline const juce::Colour bgBottom { 0xff07090c };
+inline const juce::Colour panelTop { 0xff181d25 };
+inline const juce::Colour panelBottom { 0xff11151b };
+inline const juce::Colour panelEdge { 0xff252c37 };
+inline const juce::Colour wellFill { 0xff0c0f14 };
+inline const juce::Colour wellEdge { 0xff1f252f };
+inline const juce::Colour screenFill { 0xff06080b };
+inline const juce::Colour screenGrid { 0xff131922 };
+inline const juce::Colour textHi { 0xffeef2f7 };
+inline const juce::Colour textMid { 0xffa3aebb };
+inline const juce::Colour textLo { 0xff8b98a7 };
+inline const juce::Colour cyan { 0xff3fd2ff };
+inline const juce::Colour amber { 0xffffb347 };
+inline const juce::Colour mint { 0xff4fe3a8 };
+inline const juce::Colour magenta { 0xffff58be };
+inline const juce::Colour violet { 0xffa08fff };
+inline const juce::Colour gold { 0xffffd166 };
+
+// The family the window's text is drawn in. It ships inside the plug-in, so text shows on
+// systems that lack it; the design's style names ("Regular", "Medium", "Demi Bold", "Bold") map
+// onto its weights.
+inline constexpr const char* familyName = "Inter";
+
+struct FittedFont
+{
+    juce::Font font;
+    float width = 0.0f;
+    bool fits = true;
+};
+
+// Colour of a preset category (0 "Bass" … 10 "Other"); any other index gives the last one.
+juce::Colour categoryColour (int category);
+
+// The bundled typeface of a design style name; Regular for a name it does not know.
+juce::Typeface::Ptr typeface (const juce::String& style);
+
+// The bundled typeface for a font of the theme's family, or nullptr for any other family. A look
+// and feel returns it from getTypefaceForFont, so fonts made by name find the bundled faces too.
+juce::Typeface::Ptr typefaceForFont (const juce::Font& font);
+
+// A font of the theme's family in a design style; heights below 9 are raised to 9.
+juce::Font font (float height, const char* style = "Regular", float kerning = 0.0f);
+
+// Fits text into maxWidth: first with the kerning, then without, then squeezed horizontally,
+// never narrower than minHorizontalScale (fits is false when even that overflows).
+FittedFont fitFont (const juce::String& text, float maxWidth, float height, const char* style = "Regular",
+                    float kerning = 0.0f, float minHorizontalScale = 0.8f);
+
+// Draws text on one line into area, squeezed to at most 0.8 of its width; never an ellipsis.
+void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                 juce::Justification justification, float height, const char* style = "Regular",
+                 float kerning = 0.0f);
+
+// 1234567 -> "1,234,567", -1000 -> "-1,000".
+juce::String withThousands (int value);
+} // namespace UiTheme
