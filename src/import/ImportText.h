@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace PresetImport
+{
+// Text of a preset file: the bytes up to the first zero byte, read as UTF-8 when they are valid
+// UTF-8 and as Latin-1 otherwise (older presets carry accented names in their platform's encoding).
+juce::String textFromBytes (const void* data, size_t size);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8 (const unsigned char* data, size_t size) noexcept;
+} // namespace PresetImport

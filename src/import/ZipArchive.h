@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace PresetImport
+{
+// What one top-level import file may inflate in all, nested archives included: every inflated
+// byte is charged, whether or not the entry is used afterwards.
+struct InflationBudget
+{
+    juce::int64 left = 0;
+    bool ended = false;
+};
+
+// A zip archive read in place from memory (stored and deflated entries, no zip64). Our own small
+// reader rather than the framework's: it needs each entry's compressed size to cap the
+// compression ratio, and it never hands undecoded name bytes to the string class.
+class ZipArchive
+{
+public:
+    struct Entry
+    {
+        juce::String name;          // full entry name, "/" separated
+        juce::int64 declaredSize;   // uncompressed size as the archive states it
+        juce::int64 compressedSize;
+        juce::int64 localHeader;    // offset of the entry's local header
+        int method;                 // 0 stored, 8 deflated
+    };
+
+    enum class Read
+    {
+        ok,
+        tooLarge,    // more than the limit arrived
+        ratioExceeded,
+        budgetEnded,
+        unreadable   // damaged or an unsupported compression method
+    };
+
+    // An entry may inflate to this many times its compressed size (plus ratioSlack); real presets
+    // stay far below, a zip bomb is stopped after a few megabytes.
+    static constexpr juce::int64 maxRatio = 200;
+    static constexpr juce::int64 ratioSlack = 1 << 20;
+
+    // The archive keeps a pointer to the bytes, which must outlive it. Bytes that are not a zip
+    // archive give no entries.
+    ZipArchive (const void* data, size_t size);
+
+    const std::vector<Entry>& getEntries() const noexcept { return entries; }
+
+    // Reads at most limit + 1 bytes of the entry, charging each inflated byte to the budget.
+    Read read (const Entry& entry, juce::int64 limit, InflationBudget& budget, juce::MemoryBlock& out) const;
+
+private:
+    const unsigned char* bytes;
+    size_t size;
+    std::vector<Entry> entries;
+
+    void parseCentralDirectory();
+};
+} // namespace PresetImport

@@ -1,0 +1,36 @@
+#pragma once
+
+// Fixture writers for the import tests: zip archives built with the framework's zip writer, a few
+// surgical edits of the archives' directories, and Diva preset texts. Every fixture is also left
+// as a fuzzing seed for the reader that takes it.
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace importfixture
+{
+struct ZipItem
+{
+    juce::String name;
+    juce::MemoryBlock bytes;
+    int compressionLevel = 6; // 0 stores
+};
+
+juce::MemoryBlock zip (const std::vector<ZipItem>& items);
+
+// The archive's only entry, repeated `times` times (same name and data).
+juce::MemoryBlock repeatOnlyEntry (const juce::MemoryBlock& oneEntryZip, int times);
+
+// Rewrites the uncompressed size that the central directory declares for entry `index`.
+void declareSize (juce::MemoryBlock& zipBytes, int index, juce::uint32 size);
+
+juce::MemoryBlock bytesOf (const juce::String& text);
+juce::MemoryBlock zeros (size_t size);
+juce::MemoryBlock noise (size_t size, juce::int64 seed = 1);
+
+// A Diva preset: the header lines, then the given body (sections and key=value lines).
+juce::String divaText (const juce::String& body = {});
+
+// Hands a file as the front-end fuzzer sees it to its seed folder.
+void seedImportData (const juce::String& fileName, const juce::MemoryBlock& bytes);
+} // namespace importfixture

@@ -1,0 +1,145 @@
+// tonewarden-import: runs the preset import on files and folders from the command line, for tests,
+// fuzzing follow-ups and batch checks. Until the full import run (loudness matching, preset files
+// under "Imported") is built in, the driver works in its interim parse mode: it reads every
+// selected file through the import front end and prints what it found.
+#include "import/FileSelection.h"
+#include "import/ImportFileReader.h"
+#include "import/ImportFrontEnd.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+constexpr const char* usage =
+    "usage: tonewarden-import [options] FILE|FOLDER...\n"
+    "  --parse-only       read every supported file and print the sounds found (the interim mode)\n"
+    "  -o, --out DIR      also write each sound's translated parameters as DIR/<source>/<bank>/<name>.preset\n"
+    "  -v, --values       print every translated parameter\n";
+
+struct Options
+{
+    juce::Array<juce::File> inputs;
+    juce::File out;
+    bool values = false;
+};
+
+int fail (const juce::String& message)
+{
+    std::cerr << "tonewarden-import: " << message << "\n";
+    return 2;
+}
+
+bool parseArguments (const juce::StringArray& args, Options& o, juce::String& error)
+{
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        if (a == "--parse-only")
+            continue;
+        if (a == "-v" || a == "--values")
+            o.values = true;
+        else if (a == "-o" || a == "--out")
+        {
+            if (++i >= args.size())
+                return (error = "missing folder after " + a), false;
+            o.out = juce::File::getCurrentWorkingDirectory().getChildFile (args[i]);
+        }
+        else if (a.startsWith ("-"))
+            return (error = "unknown option " + a), false;
+        else
+            o.inputs.add (juce::File::getCurrentWorkingDirectory().getChildFile (a));
+    }
+    if (o.inputs.isEmpty())
+        return (error = "no files or folders given"), false;
+    return true;
+}
+
+// The bank a file's sounds belong to: a bank or archive names its own, else the folder holding it.
+juce::String bankFor (const juce::File& file)
+{
+    return PresetImport::isBankName (file.getFileName()) ? file.getFileNameWithoutExtension()
+                                                         : file.getParentDirectory().getFileName();
+}
+
+bool writeRaw (const PresetImport::Patch& patch, const juce::File& root)
+{
+    juce::XmlElement xml ("PARAMETERS");
+    xml.setAttribute ("presetName", patch.name);
+    if (patch.note.isNotEmpty())
+        xml.setAttribute ("importNote", patch.note);
+    for (const auto& [id, value] : patch.params)
+    {
+        auto* param = xml.createNewChildElement ("PARAM");
+        param->setAttribute ("id", id);
+        param->setAttribute ("value", value);
+    }
+    const auto folder = root.getChildFile (juce::File::createLegalFileName (patch.source))
+                            .getChildFile (juce::File::createLegalFileName (patch.bank));
+    return folder.createDirectory()
+        && xml.writeTo (folder.getChildFile (juce::File::createLegalFileName (patch.name) + ".preset"));
+}
+
+void printPatch (const PresetImport::Patch& patch, bool values)
+{
+    std::cout << "  " << patch.name << " [" << patch.source << ", " << patch.bank << "] "
+              << (int) patch.params.size() << " parameters";
+    if (patch.note.isNotEmpty())
+        std::cout << "; notes: " << patch.note;
+    std::cout << "\n";
+    if (values)
+        for (const auto& [id, value] : patch.params)
+            std::cout << "    " << id << " = " << juce::String (value, 6) << "\n";
+}
+
+int parseOnly (const Options& o)
+{
+    const auto files = PresetImport::collectFiles (o.inputs);
+    std::cout << "files found: " << files.size() << "\n";
+    int sounds = 0, failed = 0;
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock bytes;
+        juce::String error;
+        std::vector<PresetImport::Patch> patches;
+        const bool ok = PresetImport::readImportFile (file, bytes, error)
+                     && PresetImport::importData (file.getFileName(), bytes, bankFor (file), patches, error);
+        if (! ok)
+        {
+            ++failed;
+            std::cout << file.getFileName() << ": failed: " << error << "\n";
+            continue;
+        }
+        std::cout << file.getFileName() << ": " << (int) patches.size() << " sounds\n";
+        for (const auto& patch : patches)
+        {
+            printPatch (patch, o.values);
+            if (o.out != juce::File() && ! writeRaw (patch, o.out))
+                std::cout << "  cannot write " << patch.name << "\n";
+        }
+        sounds += (int) patches.size();
+    }
+    std::cout << "sounds: " << sounds << ", files failed: " << failed << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    if (args.contains ("-h") || args.contains ("--help"))
+    {
+        std::cout << usage;
+        return 0;
+    }
+    Options options;
+    juce::String error;
+    if (! parseArguments (args, options, error))
+        return fail (error);
+
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    return parseOnly (options);
+}
