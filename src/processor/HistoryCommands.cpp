@@ -2,6 +2,8 @@
 // history and the commands that the window calls.
 #include "processor/PluginProcessor.h"
 
+#include <thread>
+
 namespace
 {
 // Set while a parameter gesture is being handled. The framework calls the gesture listener
@@ -33,8 +35,18 @@ EditHistory::State CorvelleAudioProcessor::captureSoundSnapshot()
     std::unique_lock<std::mutex> lock (stateMutex, std::defer_lock);
     if (! insideGestureCallback)
         lock.lock();
-    else if (! lock.try_lock())
-        return s;  // a host is replacing the state (and will clear the history): no snapshot
+    else
+    {
+        // Inside a gesture only: wait out a save or a baseline read (held briefly, and never
+        // waiting for us), but not a replacement, which waits for the listener lock this
+        // gesture holds. A host replacing the state clears the history anyway: no snapshot.
+        while (! lock.try_lock())
+        {
+            if (stateReplacements.load() > 0)
+                return s;
+            std::this_thread::yield();
+        }
+    }
 
     // The tree with the current values written into the copy, as copyState would flush them.
     // copyState's own lock is not taken here: the framework holds it while it calls parameter
@@ -66,7 +78,7 @@ void CorvelleAudioProcessor::restoreSoundSnapshot (const EditHistory::State& sna
     auto fresh = completeLoadedState (snapshot.tree, false);
     bool baselineFits = false;
     {
-        const std::lock_guard<std::mutex> lock (stateMutex);
+        const StateReplacement replacing (*this);
         // The window's size and keyboard belong to the instance, not to the sound.
         for (const char* kept : { "uiScale", "uiKeyboard" })
             if (apvts.state.hasProperty (kept))
@@ -215,7 +227,7 @@ void CorvelleAudioProcessor::switchToSlot (int s)
         return;
 
     auto fresh = completeLoadedState (stored, false);
-    const std::lock_guard<std::mutex> lock (stateMutex);
+    const StateReplacement replacing (*this);
     for (const char* kept : { "uiScale", "uiKeyboard" })
         if (apvts.state.hasProperty (kept))
             fresh.setProperty (kept, apvts.state.getProperty (kept), nullptr);

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/LimiterCeiling.h"
+#include "processor/UntrustedXml.h"
 
 namespace
 {
@@ -24,7 +25,7 @@ CorvelleAudioProcessor::InstanceDefaults CorvelleAudioProcessor::loadInstanceDef
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return d;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = Corvelle::parseUntrustedXmlFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("TonewardenInstanceDefaults"))
         return d;
 

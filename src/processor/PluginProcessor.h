@@ -69,7 +69,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // Hosts list the one program under a name (LV2 writes it as the bundle's preset label).
+    const juce::String getProgramName (int index) override { return index == 0 ? getCurrentPresetName() : juce::String(); }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -213,10 +214,32 @@ private:
     std::array<ParamEntry, (size_t) numParams> paramTable {};
 
     // Guards the baseline and the replacement of the tree against the window reading them
-    // while a host restores a state from another thread. Never taken by the audio thread.
-    // Every replaceState runs under it: the edit history's snapshot inside a gesture callback
-    // relies on that to tell when it must not wait.
+    // while a host restores a state from another thread. Never taken by the audio thread, and
+    // held only briefly. Every replaceState runs under a StateReplacement: the edit history's
+    // snapshot inside a gesture callback waits for any other holder (a save, a baseline), but
+    // never for a replacement, which calls the parameter listeners the gesture holds.
     mutable std::mutex stateMutex;
+    std::atomic<int> stateReplacements { 0 };
+
+    class StateReplacement
+    {
+    public:
+        explicit StateReplacement (CorvelleAudioProcessor& p) : count (p.stateReplacements)
+        {
+            count.fetch_add (1);
+            lock = std::unique_lock<std::mutex> (p.stateMutex);
+        }
+        ~StateReplacement()
+        {
+            lock.unlock();
+            count.fetch_sub (1);
+        }
+
+    private:
+        std::atomic<int>& count;
+        std::unique_lock<std::mutex> lock;
+        JUCE_DECLARE_NON_COPYABLE (StateReplacement)
+    };
     std::vector<float> presetBaseline;
     std::atomic<int> currentSlot { 0 };
 

@@ -1,6 +1,10 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/LimiterCeiling.h"
+#include "processor/UntrustedXml.h"
+
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -15,9 +19,29 @@ juce::ValueTree findParam (const juce::ValueTree& tree, const juce::String& id)
     return {};
 }
 
+// A value that is not finite ("nan", "inf", "1e999") counts as absent: it would reach the host,
+// the window and the next saved state as it is.
 bool hasValue (const juce::ValueTree& param)
 {
-    return param.isValid() && param.hasProperty ("value");
+    const auto* value = param.isValid() ? param.getPropertyPointer ("value") : nullptr;
+    return value != nullptr && std::isfinite ((double) *value);
+}
+
+constexpr juce::uint32 stateMagic = 0x21324356;  // "VC2!"
+
+// The XML text of a state blob: magic, 32-bit length, text. A length past the data is cut to it.
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const char*> (data);
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return nullptr;
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return nullptr;
+    const size_t available = (size_t) sizeInBytes - 8;
+    return Corvelle::parseUntrustedXml (bytes + 8, std::min ((size_t) length, available));
 }
 } // namespace
 
@@ -31,18 +55,20 @@ const juce::StringArray& CorvelleAudioProcessor::getSessionPropertyNames()
 void CorvelleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     std::unique_ptr<juce::XmlElement> xml;
+    juce::ValueTree copy;
     {
-        // Flushing writes the live tree, which the edit history copies on the message thread.
+        // Held only for the copy: the edit history's snapshot in a gesture waits for a save.
         const std::lock_guard<std::mutex> lock (stateMutex);
-        xml = apvts.copyState().createXml();
+        copy = apvts.copyState();
     }
+    xml = copy.createXml();
     if (xml == nullptr)
         return;
 
     xml->setAttribute ("qualityLevel", Corvelle::qualityToName (qualityLevel.load()));
     xml->setAttribute ("renderStudioOffline", renderStudioOffline.load() ? "1" : "0");
     xml->setAttribute ("limiterOn", limiterOn.load() ? "1" : "0");
-    xml->setAttribute ("limiterCeiling", juce::String (limiterCeiling.load(), 1));
+    xml->setAttribute ("limiterCeiling", Corvelle::limiterCeilingText (limiterCeiling.load()));
 
     destData.reset();
     copyXmlToBinary (*xml, destData);
@@ -50,7 +76,8 @@ void CorvelleAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A damaged or hostile blob is refused like any malformed one: nothing changes.
+    auto xml = parseStateBlob (data, sizeInBytes);
     juce::String type;
     {
         // The window may be replacing the tree (undo, slots, preset loads) on the message thread.
@@ -95,7 +122,7 @@ void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     const auto completed = completeLoadedState (juce::ValueTree::fromXml (*xml), false);
     {
-        const std::lock_guard<std::mutex> lock (stateMutex);
+        const StateReplacement replacing (*this);
         apvts.replaceState (completed);
     }
     // Only now may the audio thread hand over: the new values are in place.
@@ -146,7 +173,7 @@ juce::ValueTree CorvelleAudioProcessor::completeLoadedState (const juce::ValueTr
             param.setProperty ("id", ranged->getParameterID(), nullptr);
             result.appendChild (param, nullptr);
         }
-        if (! param.hasProperty ("value"))
+        if (! hasValue (param))
             param.setProperty ("value", (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
     }
 

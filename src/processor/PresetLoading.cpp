@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/UntrustedXml.h"
+
 #include <CorvellePresetData.h>
 
 #include <algorithm>
@@ -63,7 +65,7 @@ std::unique_ptr<juce::XmlElement> CorvelleAudioProcessor::getFactoryPresetXml (i
     if ((unsigned) index >= list.size())
         return nullptr;
     const auto& p = list[(size_t) index];
-    return juce::parseXML (juce::String::fromUTF8 (p.data, p.size));
+    return Corvelle::parseUntrustedXml (p.data, (size_t) juce::jmax (0, p.size));
 }
 
 bool CorvelleAudioProcessor::loadFactoryPreset (int index)
@@ -81,7 +83,7 @@ bool CorvelleAudioProcessor::loadPresetFromFile (const juce::File& file)
 {
     if (! file.existsAsFile())
         return false;
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = Corvelle::parseUntrustedXmlFile (file);
     if (xml == nullptr)
         return false;
     const auto name = xml->hasAttribute ("presetName") ? xml->getStringAttribute ("presetName")
@@ -108,7 +110,7 @@ bool CorvelleAudioProcessor::loadPresetXml (const juce::XmlElement& root, const 
     fresh.removeAllProperties (nullptr);
     fresh.setProperty ("presetName", name, nullptr);
     {
-        const std::lock_guard<std::mutex> lock (stateMutex);
+        const StateReplacement replacing (*this);
         for (const char* kept : { "uiScale", "uiKeyboard" })
             if (apvts.state.hasProperty (kept))
                 fresh.setProperty (kept, apvts.state.getProperty (kept), nullptr);

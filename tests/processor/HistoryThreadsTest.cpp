@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace historykit;
@@ -95,4 +96,50 @@ TEST (HistoryThreads, HostThreadAndWindowWorkAtTheSameTime)
         }
     }
     EXPECT_FALSE (h.stacks[(size_t) p.getCurrentSlot()].undo.empty());
+}
+
+TEST (HistoryThreads, EveryDragIsRecordedWhileAHostSavesContinuously)
+{
+    CorvelleAudioProcessor p;
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 };
+    std::thread host ([&]
+                      {
+                          while (! stop.load())
+                          {
+                              juce::MemoryBlock saved;
+                              p.getStateInformation (saved);
+                              saves.fetch_add (1);
+                          }
+                      });
+    while (saves.load() < 5)
+        std::this_thread::yield();
+
+    // Sixty drags of sixty different controls: no two may merge, so each must be its own step.
+    const auto& params = p.getParameters();
+    ASSERT_GE (params.size(), 60);
+    juce::StringArray keys;
+    for (int i = 0; i < 60; ++i)
+    {
+        auto* q = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (q, nullptr);
+        keys.add ("param:" + q->getParameterID());
+        const int savesBefore = saves.load();
+        q->beginChangeGesture();
+        q->setValueNotifyingHost (q->getValue() < 0.5f ? 0.9f : 0.1f);
+        // Keep the gesture open across saves, so the snapshot really meets them.
+        while (saves.load() < savesBefore + 2)
+            std::this_thread::yield();
+        q->endChangeGesture();
+    }
+    stop = true;
+    host.join();
+
+    const auto& undo = p.history.stacks[0].undo;
+    ASSERT_EQ (undo.size(), 60u);
+    for (size_t i = 0; i < undo.size(); ++i)
+    {
+        EXPECT_EQ (undo[i].key, keys[(int) i]);
+        EXPECT_FALSE (p.history.changedIds (undo[i].before, undo[i].after).isEmpty());
+    }
 }

@@ -1,0 +1,199 @@
+#include "processor/UntrustedXml.h"
+
+#include <cstring>
+
+namespace Corvelle
+{
+namespace
+{
+using Byte = unsigned char;
+
+// Length of the sequence at p (1..4), or 0 when it is not a complete, shortest-form code point.
+size_t utf8SequenceLength (const Byte* p, size_t left) noexcept
+{
+    const Byte b = p[0];
+    if (b < 0x80)
+        return 1;
+
+    size_t n = 0;
+    Byte lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+    if (b >= 0xc2 && b <= 0xdf)
+        n = 2;
+    else if (b >= 0xe0 && b <= 0xef)
+    {
+        n = 3;
+        if (b == 0xe0)
+            lo = 0xa0;  // overlong below U+0800
+        else if (b == 0xed)
+            hi = 0x9f;  // surrogates
+    }
+    else if (b >= 0xf0 && b <= 0xf4)
+    {
+        n = 4;
+        if (b == 0xf0)
+            lo = 0x90;  // overlong below U+10000
+        else if (b == 0xf4)
+            hi = 0x8f;  // past U+10FFFF
+    }
+    else
+        return 0;
+
+    if (left < n || p[1] < lo || p[1] > hi)
+        return 0;
+    for (size_t i = 2; i < n; ++i)
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    return n;
+}
+
+// Scans markup tag by tag. Positions are byte offsets; every search stays inside [0, size).
+class ShapeScan
+{
+public:
+    ShapeScan (const char* d, size_t n) noexcept : data (d), size (n) {}
+
+    bool run() noexcept
+    {
+        while (pos < size)
+        {
+            const void* lt = std::memchr (data + pos, '<', size - pos);
+            if (lt == nullptr)
+                return true;
+            pos = (size_t) (static_cast<const char*> (lt) - data);
+            if (! tag())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool startsWith (const char* s) const noexcept
+    {
+        const size_t n = std::strlen (s);
+        return size - pos >= n && std::memcmp (data + pos, s, n) == 0;
+    }
+
+    // Moves past the next occurrence of s; false when there is none.
+    bool skipPast (const char* s) noexcept
+    {
+        const size_t n = std::strlen (s);
+        for (size_t i = pos; i + n <= size; ++i)
+            if (std::memcmp (data + i, s, n) == 0)
+            {
+                pos = i + n;
+                return true;
+            }
+        return false;
+    }
+
+    // From inside a tag to just past its '>', skipping quoted attribute values; notes "/>".
+    // A '<' inside a tag, even quoted, is no XML (writers escape it) and is refused, so that
+    // every '<' the parser could take for an element is counted here.
+    bool skipTagBody (bool& selfClosing) noexcept
+    {
+        char quote = 0;
+        for (; pos < size; ++pos)
+        {
+            const char c = data[pos];
+            if (c == '<')
+                return false;
+            if (quote != 0)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+            {
+                selfClosing = data[pos - 1] == '/';
+                ++pos;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool tag() noexcept
+    {
+        if (startsWith ("<!--"))
+            return skipPast ("-->");
+        if (startsWith ("<![CDATA["))
+            return skipPast ("]]>");
+        if (startsWith ("<?"))
+            return skipPast ("?>");
+        if (startsWith ("<!"))
+            return false;  // a document type: its entities could expand without bound
+
+        bool selfClosing = false;
+        if (startsWith ("</"))
+        {
+            pos += 2;
+            return --depth >= 0 && skipTagBody (selfClosing);
+        }
+
+        ++pos;
+        if (++depth > XmlLimits::maxDepth || ++elements > XmlLimits::maxElements)
+            return false;
+        if (! skipTagBody (selfClosing))
+            return false;
+        if (selfClosing)
+            --depth;
+        return true;
+    }
+
+    const char* data;
+    size_t size;
+    size_t pos = 0;
+    int depth = 0;
+    int elements = 0;
+};
+} // namespace
+
+bool isValidUtf8 (const char* data, size_t size) noexcept
+{
+    const auto* p = reinterpret_cast<const Byte*> (data);
+    for (size_t i = 0; i < size;)
+    {
+        const size_t n = utf8SequenceLength (p + i, size - i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+bool xmlShapeWithinLimits (const char* data, size_t size) noexcept
+{
+    return ShapeScan (data, size).run();
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size)
+{
+    if (data == nullptr || size > XmlLimits::maxBytes)
+        return nullptr;
+    if (const void* zero = std::memchr (data, 0, size))
+        size = (size_t) (static_cast<const char*> (zero) - data);
+    if (size == 0 || ! isValidUtf8 (data, size) || ! xmlShapeWithinLimits (data, size))
+        return nullptr;
+
+    // Parsed from text, never from a file: the parser then has no folder to resolve outside
+    // entities against.
+    juce::XmlDocument document (juce::String::fromUTF8 (data, (int) size));
+    return document.getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) XmlLimits::maxBytes)
+        return nullptr;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return nullptr;
+    // A file that grows while it is read, or a device that never ends, stops one byte past the cap.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) XmlLimits::maxBytes + 1);
+    return parseUntrustedXml (static_cast<const char*> (bytes.getData()), bytes.getSize());
+}
+} // namespace Corvelle

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace Corvelle
+{
+// Documents from outside (host states, preset files, the instance defaults) are checked before
+// JUCE's parser sees them: it recurses once per nesting level, reads past the end of invalid
+// UTF-8 and expands a document type's entities. A state or preset is a few kilobytes, two levels
+// deep and has no document type, so the limits below refuse only what no real file looks like.
+struct XmlLimits
+{
+    static constexpr size_t maxBytes = 1u << 20;
+    static constexpr int maxDepth = 32;
+    static constexpr int maxElements = 8192;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8 (const char* data, size_t size) noexcept;
+
+// True when the markup nests at most maxDepth elements deep, holds at most maxElements elements,
+// ends every comment, section and tag it opens, and declares no document type or entities.
+bool xmlShapeWithinLimits (const char* data, size_t size) noexcept;
+
+// The document's root element, or null when the text is refused by the checks above or does not
+// parse. The text ends at its first zero byte.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size);
+
+// The same for a file: refused without reading it when it is larger than maxBytes.
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file);
+} // namespace Corvelle
