@@ -324,12 +324,6 @@ void OutputChain::processChunk (float* left, float* right, int numSamples, bool 
 
     runDcBlocker (left, right, n);
     runGate (left, right, n, muteAllowed);
-    if (gain != 1.0f)
-        for (int s = 0; s < n; ++s)
-        {
-            left[s] *= gain;
-            right[s] *= gain;
-        }
     writeHistory (left, right, n);
     runLimiter (left, right, n);
 }

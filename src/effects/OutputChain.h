@@ -1,7 +1,7 @@
 #pragma once
 
 // The last stage of the audio callback: a 5 Hz DC blocker, a silence gate that writes exact zeros
-// once the output has been quiet long enough, the output gain, a ring of the most recent output
+// once the output has been quiet long enough, a ring of the most recent output
 // (used to prime the limiter when it is switched on) and the true-peak limiter. The DC blocker and
 // the limiter are switched with raised-cosine cross-fades (30 ms and 10 ms) so that nothing clicks.
 //
@@ -47,7 +47,7 @@ public:
     // when its switch is on and the gate exactly when the DC blocker is switched on.
     void reset() noexcept;
 
-    // One chunk of at most maxChunk samples, in place: DC blocker, gate, gain, history, limiter.
+    // One chunk of at most maxChunk samples, in place: DC blocker, gate, history, limiter.
     // The gate zeroes quiet output only when muteAllowed (no voice active and no note started).
     void processChunk (float* left, float* right, int numSamples, bool muteAllowed) noexcept;
 
@@ -85,7 +85,6 @@ public:
     bool limiterActive = false;
     int limiterFadeLeft = 0, limiterFadeLength = 0;
     float ceilingDb = -1.0f;
-    float gain = 1.0f;
     float lastReductionDb = 0.0f; // reading of the last block (the callback publishes it)
     float peakReductionDb = 0.0f; // running maximum over the chunks of the current block
 

@@ -42,10 +42,13 @@ std::shared_ptr<const Table> cachedForRate (double rate, Build&& build)
     static std::mutex lock;
     static std::map<long, std::shared_ptr<const Table>> cache;
 
+    // Built at the key's own rate, not the first caller's: every rate that rounds to the key
+    // gets the same table whichever caller came first.
     const std::lock_guard<std::mutex> guard (lock);
-    auto& entry = cache[std::lround (rate)];
+    const long key = std::lround (rate);
+    auto& entry = cache[key];
     if (entry == nullptr)
-        entry = build (rate);
+        entry = build ((double) key);
     return entry;
 }
 } // namespace RateMatch

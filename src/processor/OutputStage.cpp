@@ -39,8 +39,6 @@ void CorvelleAudioProcessor::runOutputSide (juce::AudioBuffer<float>& buffer, in
     outputChain.setLimiter (limiterWanted, noFade ? 0 : Corvelle::OutputChain::fadeSamples (rate, 0.01));
     firstBlockAfterPrepare = false;
 
-    outputChain.gain = 1.0f;
-
     if (n > 0 && c > 0)
         limiterReductionDb.store (outputChain.processBlock (buffer.getArrayOfWritePointers(), c, n, muteAllowed),
                                   std::memory_order_relaxed);
@@ -77,7 +75,8 @@ void CorvelleAudioProcessor::feedScope (const juce::AudioBuffer<float>& buffer)
 
     const float* left = buffer.getReadPointer (0);
     // Newest samples are dropped while the window is not draining the FIFO.
-    const int room = juce::jmax (0, scopeFifo.getFreeSpace() - 1);
+    // The FIFO itself keeps one place free, so it holds at most 2047 samples waiting.
+    const int room = scopeFifo.getFreeSpace();
     const int count = juce::jmin (room, n);
     if (count <= 0)
         return;

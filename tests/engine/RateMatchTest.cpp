@@ -436,6 +436,16 @@ TEST (RateMatchCache, SameRoundedRateReturnsTheCachedTable)
     EXPECT_EQ (cached->data, fresh->data);
 }
 
+TEST (RateMatchCache, ATableIsBuiltAtItsRoundedRateWhoeverAsksFirst)
+{
+    // 22050.4 asks first: the table is still the one for 22050, as a later caller of 22050 expects.
+    const auto first = RateMatch::toneTable (22050.4);
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->rate, 22050.0);
+    EXPECT_EQ (first->data, RateMatch::buildToneTable (22050)->data);
+    EXPECT_EQ (RateMatch::toneTable (22049.6), first);
+}
+
 TEST (RateMatchCache, ThreadsPreparingAtOnceShareOneBuild)
 {
     // Rates no other test uses, so each table is built here for the first time.

@@ -161,6 +161,22 @@ TEST (OutputStage, TheWindowTakesEveryScopeSampleAndSeesBothChannelsPeaks)
     EXPECT_EQ (p.takeOutputPeak(), 0.0f);
 }
 
+TEST (OutputStage, AScopeNobodyDrainsHoldsTheOldest2047Samples)
+{
+    PluginRender r (at (48000.0, 512), Corvelle::Quality::ECO);
+    auto& p = r.p();
+    std::vector<float> ring (4096, 0.0f);
+    int writePos = 0;
+    p.drainScope (ring.data(), (int) ring.size(), writePos);
+    writePos = 0;
+
+    const auto out = r.render ({ Note { 0.0, 1.0, 60 } }, 3000.0 / 48000.0);
+    ASSERT_GE (out.getNumSamples(), 3000);
+    ASSERT_EQ (p.drainScope (ring.data(), (int) ring.size(), writePos), 2047);
+    for (int k = 0; k < 2047; ++k)
+        ASSERT_EQ (ring[(size_t) k], out.getReadPointer (0)[k]) << k;
+}
+
 TEST (OutputStage, AClickArrivesExactlyAtTheReportedLatencyInEveryQuality)
 {
     // A short, bright blip: the same sound in every quality, so the lag between renders is the
