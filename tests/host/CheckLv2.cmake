@@ -5,11 +5,15 @@ execute_process(COMMAND lv2info "${URI}" OUTPUT_VARIABLE out ERROR_VARIABLE err 
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "lv2info failed (${rc}): ${err}")
 endif()
-foreach(expected "${URI}" "Name:[ \t]+Tonewarden Pro" "Has latency:[ \t]+yes")
+foreach(expected "${URI}" "Name:[ \t]+Tonewarden Pro" "Has latency:[ \t]+yes" "Presets:[ \t]*\n[ \t]+Init\n")
     if(NOT out MATCHES "${expected}")
         message(FATAL_ERROR "lv2info output lacks '${expected}':\n${out}")
     endif()
 endforeach()
+# No e-mail that resolves to the bundle's own file.
+if(out MATCHES "Author Email:[ \t]+file:")
+    message(FATAL_ERROR "lv2info shows a file as the author's e-mail:\n${out}")
+endif()
 message(STATUS "lv2info: ok")
 
 # lilv shows the class only with the LV2 core ontology installed; the bundle itself must declare it.
