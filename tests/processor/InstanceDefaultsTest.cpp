@@ -125,13 +125,12 @@ TEST_F (UserFolderMigration, NamesTheNewFolderWithoutCreatingItWhenNeitherExists
 
 TEST_F (UserFolderMigration, KeepsUsingTheOldFolderWhenTheRenameFails)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
+    // The new folder's parent is a regular file: the rename fails for every user, root included.
     ASSERT_TRUE (base.getChildFile ("CorvellePro/x.txt").create());
-    ASSERT_TRUE (base.setReadOnly (true, false));  // a rename inside base now fails
-    const auto used = UserFolders::migrated (base, "TonewardenPro", "CorvellePro");
-    base.setReadOnly (false, false);
+    ASSERT_TRUE (base.getChildFile ("blocker").replaceWithText ("a file, not a folder"));
+    const auto used = UserFolders::migrated (base, "blocker/TonewardenPro", "CorvellePro");
     EXPECT_EQ (used, base.getChildFile ("CorvellePro"));
+    EXPECT_TRUE (used.getChildFile ("x.txt").existsAsFile());
 }
 
 TEST (UserFolders, EnvironmentFoldersAreHonouredOnlyWhenAbsolute)
