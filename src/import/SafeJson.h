@@ -1,0 +1,20 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+namespace PresetImport
+{
+// JUCE's JSON parser recurses once per nesting level and reads integer and exponent digits into
+// fixed-width integers without an overflow check, so untrusted text is checked and prepared first:
+// nesting deeper than `maxDepth` fails with "nested too deeply"; a number literal with more digits
+// than those integers hold is handed to the parser as its nearest double in exponent form.
+inline constexpr const char* jsonTooDeep = "nested too deeply";
+juce::Result parseUntrustedJson (const juce::String& text, juce::var& result, int maxDepth = 256);
+
+// The number that a text begins with (after white space and an optional sign; "inf" and "nan" as
+// such), read in the C locale, or 0 when it begins with none.
+double leadingNumber (const juce::String& text);
+
+// A value of a parsed document as a number: numbers as they are, true and false as 1 and 0, text
+// as the number it begins with, anything else 0.
+double jsonNumber (const juce::var& value);
+}

@@ -1,0 +1,68 @@
+#include "import/SpireRecord.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace PresetImport
+{
+namespace
+{
+    bool isControl (std::uint8_t b) { return b < 32 || b == 127; }
+
+    float valueAt (const std::uint8_t* record, std::size_t index)
+    {
+        // Little-endian and unaligned in the record: assemble the bits byte by byte.
+        const auto* p = record + SpireFormat::valuesOffset + 4 * index;
+        const std::uint32_t bits = std::uint32_t (p[0]) | (std::uint32_t (p[1]) << 8) | (std::uint32_t (p[2]) << 16)
+                                   | (std::uint32_t (p[3]) << 24);
+        float v;
+        std::memcpy (&v, &bits, sizeof v);
+        return v;
+    }
+
+    bool plausible (float v) { return std::isfinite (v) && v >= -0.01f && v <= 1.01f; }
+}
+
+bool spireRecordLooksValid (const std::uint8_t* bytes, std::uint64_t length)
+{
+    if (bytes == nullptr || length < SpireFormat::recordSize)
+        return false;
+    if (bytes[0] == 0 || isControl (bytes[0]))
+        return false;
+    for (std::size_t i = 1; i < SpireFormat::nameSize && bytes[i] != 0; ++i)
+        if (isControl (bytes[i]))
+            return false;
+
+    std::size_t implausible = 0;
+    for (std::size_t i = 0; i < SpireFormat::valueCount; ++i)
+        if (! plausible (valueAt (bytes, i)) && ++implausible > 3)
+            return false;
+    return true;
+}
+
+juce::String cString (const std::uint8_t* bytes, int maxLength)
+{
+    const auto* chars = reinterpret_cast<const char*> (bytes);
+    int n = 0;
+    while (n < maxLength && chars[n] != 0)
+        ++n;
+    if (juce::CharPointer_UTF8::isValidString (chars, n))
+        return juce::String::fromUTF8 (chars, n).trim();
+
+    // Names saved by older Windows versions may be in a single-byte code page: keep every byte as
+    // its Latin-1 letter rather than guess at broken UTF-8.
+    juce::String name;
+    for (int i = 0; i < n; ++i)
+        name += juce::String::charToString (static_cast<juce::juce_wchar> (bytes[i]));
+    return name.trim();
+}
+
+SpireValues spireRecordToMap (const std::uint8_t* bytes)
+{
+    SpireValues values;
+    const auto& names = SpireFormat::parameterOrder();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        values.emplace (names[i], valueAt (bytes, i));
+    return values;
+}
+}
