@@ -1,0 +1,47 @@
+#pragma once
+
+// Small drawing helpers shared by the look and feel and the window's own widgets.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace PaintHelpers
+{
+// A palette colour with its alpha byte replaced.
+inline juce::Colour alpha (juce::Colour c, int a) { return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, a)); }
+
+inline bool has (const juce::Component& c, const char* property) { return c.getProperties().contains (property); }
+
+inline bool flag (const juce::Component& c, const char* property)
+{
+    return (bool) c.getProperties().getWithDefault (property, false);
+}
+
+inline float number (const juce::Component& c, const char* property, float fallback)
+{
+    const auto& v = c.getProperties()[property];
+    return v.isVoid() ? fallback : (float) (double) v;
+}
+
+// The framed rectangle of a control: half-pixel inset so one-pixel outlines stay sharp.
+inline juce::Rectangle<float> framed (float w, float h)
+{
+    return { 0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f) };
+}
+
+inline void fillDisc (juce::Graphics& g, juce::Point<float> centre, float diameter)
+{
+    g.fillEllipse (centre.x - diameter * 0.5f, centre.y - diameter * 0.5f, diameter, diameter);
+}
+
+// Five-pointed star, first point straight up.
+inline juce::Path star (juce::Point<float> centre, float outerRadius, float innerRadius)
+{
+    juce::Path p;
+    p.addStar (centre, 5, innerRadius, outerRadius, 0.0f);
+    return p;
+}
+
+inline juce::PathStrokeType roundStroke (float width)
+{
+    return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+} // namespace PaintHelpers
