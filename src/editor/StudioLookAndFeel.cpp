@@ -37,6 +37,13 @@ StudioLookAndFeel::StudioLookAndFeel()
         setColour (id, colour);
 }
 
+juce::Typeface::Ptr StudioLookAndFeel::getTypefaceForFont (const juce::Font& f)
+{
+    if (auto face = UiTheme::typefaceForFont (f))
+        return face;
+    return LookAndFeel_V4::getTypefaceForFont (f);
+}
+
 //==============================================================================
 namespace
 {

@@ -19,6 +19,9 @@ public:
 
     StudioLookAndFeel();
 
+    // Fonts of the theme's family made by name find the faces bundled with the plug-in.
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     // Scrollbars: a thin thumb only.
     bool areScrollbarButtonsVisible() override { return false; }
     void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height,

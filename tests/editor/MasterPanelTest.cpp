@@ -57,7 +57,8 @@ struct Panel
     }
 };
 
-const juce::Rectangle<int> ecoNoteArea { 12, 179, 222, 18 };
+// The ECO note's line right of where "GR" stands otherwise.
+const juce::Rectangle<int> ecoNoteArea { 40, 179, 120, 18 };
 const juce::Rectangle<int> reductionBar { 38, 185, 124, 6 };
 const juce::Rectangle<int> overMarkArea { 216, 85, 11, 10 };  // right end of the true-peak caption
 const juce::Rectangle<int> truePeakValue { 135, 97, 60, 21 };
@@ -176,7 +177,7 @@ TEST (MasterPanel, PaintsEcoNoteOrReductionBarAndTheOverMark)
     t.readings (-14.0f, -15.0f, -3.0f, -2.5f);
     t.panel.refresh();
     const auto eco = t.image ("master-panel-eco");
-    EXPECT_GT (widgets::countNear (eco, ecoNoteArea, UiTheme::textMid, 30), 30);
+    EXPECT_GT (widgets::countNear (eco, ecoNoteArea, UiTheme::textMid, 12), 30);
     EXPECT_EQ (widgets::countNear (eco, overMarkArea, MasterPanel::overRed, 40), 0);
     // Ceiling caption and value dimmed to alpha 0x73 in ECO: no full-strength textHi there.
     EXPECT_EQ (widgets::countNear (eco, { 146, 152, 88, 18 }, UiTheme::textHi, 20), 0);
@@ -189,7 +190,7 @@ TEST (MasterPanel, PaintsEcoNoteOrReductionBarAndTheOverMark)
     t.readings (-9.0f, -10.0f, 0.2f, 0.6f);
     t.panel.refresh();
     const auto limiting = t.image ("master-panel-limiting");
-    EXPECT_EQ (widgets::countNear (limiting, ecoNoteArea.withWidth (150), UiTheme::textMid, 30), 0);
+    EXPECT_EQ (widgets::countNear (limiting, ecoNoteArea, UiTheme::textMid, 12), 0);
     // Half of the bar's 124 pixels for 6 dB (full at 12 dB).
     const auto amber = widgets::spanInRow (limiting, 188, UiTheme::amber, 8);
     EXPECT_NEAR (amber.getStart(), 38, 1);
