@@ -35,6 +35,8 @@ struct DivaSource
     DivaSource scaled (float k) const noexcept;
 };
 
+DivaSource operator+ (const DivaSource& a, const DivaSource& b) noexcept;
+
 // Resolves Diva source number `code`, following the MOD processors' inputs (section "MOD") to at
 // most five levels.
 DivaSource resolveDivaSource (const DivaSections& sections, int code, int depth = 0);

@@ -19,19 +19,19 @@ DivaSource DivaSource::scaled (float k) const noexcept
     return { env1 * k, env2 * k, lfo1 * k, lfo2 * k, velocity * k, constant * k, approximated };
 }
 
-namespace
-{
-DivaSource input (const DivaSections& s, const char* key, int depth)
-{
-    return resolveDivaSource (s, roundHalfEven (dv (s, "MOD", key, 0.0f)), depth + 1);
-}
-
-DivaSource sum (const DivaSource& a, const DivaSource& b)
+DivaSource operator+ (const DivaSource& a, const DivaSource& b) noexcept
 {
     return { a.env1 + b.env1,         a.env2 + b.env2,
              a.lfo1 + b.lfo1,         a.lfo2 + b.lfo2,
              a.velocity + b.velocity, a.constant + b.constant,
              a.approximated || b.approximated };
+}
+
+namespace
+{
+DivaSource input (const DivaSections& s, const char* key, int depth)
+{
+    return resolveDivaSource (s, roundHalfEven (dv (s, "MOD", key, 0.0f)), depth + 1);
 }
 
 // A product can only be kept when one factor is steady: then it scales the other by its value at
@@ -75,7 +75,7 @@ DivaSource resolveDivaSource (const DivaSections& s, int code, int depth)
         case 19: r = input (s, "ISrc", depth).scaled (-1.0f); break;
         case 20: r = input (s, "QSrc", depth); break;
         case 21: r = input (s, "LSrc", depth); break;
-        case 22: r = sum (input (s, "A1Src", depth), input (s, "A2Src", depth)); break;
+        case 22: r = input (s, "A1Src", depth) + input (s, "A2Src", depth); break;
         case 23: r = product (input (s, "M1Src", depth), input (s, "M2Src", depth)); break;
         default: break; // below 5, 7 and above 23: nothing
     }

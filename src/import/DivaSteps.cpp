@@ -1,10 +1,25 @@
 #include "import/DivaTranslation.h"
 
+#include "import/ImportMath.h"
+
 namespace PresetImport::diva
 {
-void translate (Translation&)
+int Translation::rounded (const char* section, const char* key, float defaultValue) const
 {
-    // The translation steps (oscillators, filter, envelopes, modulation, voice, arpeggiator,
-    // effects) come next; until then a Diva preset arrives as the neutral patch.
+    return roundHalfEven (v (section, key, defaultValue));
+}
+
+void translate (Translation& t)
+{
+    translateOscillators (t);
+    translateFilterSources (t);
+    translateEnvelopes (t);
+    translateFilter (t);
+    translateHighPass (t);
+    translateModulation (t);
+    translateVoice (t);
+    translateArpeggiator (t);
+    translateEffects (t);
+    noteUnmappedFeatures (t);
 }
 } // namespace PresetImport::diva

@@ -1,6 +1,9 @@
 #include "import/ImportFixtures.h"
 
+#include "common/AudioMeasure.h"
 #include "common/RunTool.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -42,5 +45,41 @@ TEST (ImportDriver, BadCallsFailWithOneLine)
         EXPECT_EQ (r.exitCode, 2) << args;
         EXPECT_EQ (r.err.trim().indexOfChar ('\n'), -1) << args;
         EXPECT_TRUE (r.err.startsWith ("tonewarden-import: ")) << args;
+    }
+}
+
+TEST (ImportDriver, DivaPresetsOfEveryModelImportAndPlay)
+{
+    // One preset per oscillator model and filter model, through the driver, then played by the
+    // render tool as a host would.
+    const juce::TemporaryFile scratch;
+    const auto in = scratch.getFile().getChildFile ("Diva Pack"), out = scratch.getFile().getChildFile ("out");
+    in.createDirectory();
+    for (int model = 0; model < 5; ++model)
+        in.getChildFile ("Model " + juce::String (model) + ".h2p").replaceWithText (divaPreset (model, model, model));
+
+    const auto r = runTool ("tonewarden-import", "--parse-only -o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted());
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.out.contains ("sounds: 5, files failed: 0")) << r.out;
+
+    for (int model = 0; model < 5; ++model)
+    {
+        SCOPED_TRACE (model);
+        const auto preset = out.getChildFile ("Diva/Diva Pack/Model " + juce::String (model) + ".preset");
+        ASSERT_TRUE (preset.existsAsFile());
+        const auto wavFile = scratch.getFile().getChildFile ("render.wav");
+        const auto render = runTool ("tonewarden-render", "--quality eco --tail 0.5 -p " + preset.getFullPathName().quoted()
+                                                              + " --out " + wavFile.getFullPathName().quoted());
+        ASSERT_EQ (render.exitCode, 0) << render.err;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        EXPECT_TRUE (measure::allFinite (audio));
+        const double level = measure::toDb (measure::rms (audio.getReadPointer (0), audio.getNumSamples()));
+        EXPECT_GT (level, -45.0) << "model " << model << " should be audible";
+        EXPECT_LE (measure::peak (audio.getReadPointer (0), audio.getNumSamples()), 4.0);
     }
 }

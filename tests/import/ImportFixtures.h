@@ -31,6 +31,10 @@ juce::MemoryBlock noise (size_t size, juce::int64 seed = 1);
 // A Diva preset: the header lines, then the given body (sections and key=value lines).
 juce::String divaText (const juce::String& body = {});
 
+// A complete Diva preset that reads every key the translation knows: oscillator model 0..4, filter
+// model 0..4, and an effect module chosen by `effect` (Chorus, Phaser, Rotary, Plate, Delay).
+juce::String divaPreset (int oscModel, int filterModel, int effect);
+
 // Hands a file as the front-end fuzzer sees it to its seed folder.
 void seedImportData (const juce::String& fileName, const juce::MemoryBlock& bytes);
 } // namespace importfixture
