@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libpng-dev libjpeg-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
-  libebur128-dev lilv-utils
+  libebur128-dev lilv-utils libxtst-dev
   xvfb xauth x11-apps x11-utils imagemagick
 )
 

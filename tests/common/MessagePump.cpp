@@ -1,0 +1,20 @@
+#include "common/MessagePump.h"
+
+#include <juce_events/juce_events.h>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+void testkit::pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
+    do
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (1);
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
+}

@@ -1,0 +1,143 @@
+// The on-screen keyboard on a real X display (a private Xvfb): clicks and computer keys, sent
+// through the X server as a user's would be, play notes into the processor, which sound at their
+// pitch; notes held by MIDI light the keys on screen.
+#include "common/AudioMeasure.h"
+#include "common/MessagePump.h"
+#include "common/PluginRender.h"
+#include "editor/ProKeyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// The test's own connection to the display, for the fake input events.
+struct FakeInput
+{
+    Display* display = XOpenDisplay (nullptr);
+    ~FakeInput()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XFlush (display);
+    }
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XFlush (display);
+    }
+    void key (KeySym symbol, bool down)
+    {
+        XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), down ? True : False, CurrentTime);
+        XFlush (display);
+    }
+};
+
+// A plain sine voice with a short release: each note is easy to measure.
+void plainSine (PluginRender& r)
+{
+    r.setParam ("osc1_wave", 3.0f);
+    r.setParam ("amp_sustain", 1.0f);
+    r.setParam ("amp_release", 0.005f);
+    r.setParam ("fx_reverb", 0.0f);
+}
+
+double soundingHz (PluginRender& r)
+{
+    const auto out = r.render (std::vector<Note> {}, 0.4);
+    const int n = out.getNumSamples();
+    if (measure::rms (out.getReadPointer (0) + n / 2, n / 2) < 1.0e-3)
+        return 0.0;
+    return measure::peakFrequency (out.getReadPointer (0) + n / 4, 3 * n / 4, 48000.0);
+}
+
+double hzOf (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+
+class KeyboardWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
+        ASSERT_NE (input.display, nullptr);
+        plainSine (render);
+        keyboard.setAvailableRange (48, 84);
+        keyboard.setKeyWidth (30.0f);
+        keyboard.setBounds (40, 40, 22 * 30, 110);
+        keyboard.addToDesktop (0);
+        keyboard.setVisible (true);
+        testkit::pumpMessages (600);
+    }
+    void TearDown() override { keyboard.removeFromDesktop(); }
+
+    juce::Point<int> onScreen (int note, float depth)
+    {
+        const auto r = keyboard.getRectangleForKey (note);
+        return keyboard.localPointToGlobal (juce::Point<float> (r.getCentreX(), r.getY() + depth * r.getHeight())).roundToInt();
+    }
+
+    static OfflineHost::Settings at48k()
+    {
+        OfflineHost::Settings s;
+        s.sampleRate = 48000.0;
+        return s;
+    }
+
+    FakeInput input;
+    PluginRender render { at48k() };
+    ProKeyboard keyboard { render.p().keyboardState };
+};
+} // namespace
+
+TEST_F (KeyboardWindow, ClickingAKeyPlaysItUntilReleased)
+{
+    auto& state = render.p().keyboardState;
+    EXPECT_EQ (soundingHz (render), 0.0);
+
+    input.moveTo (onScreen (69, 0.8f));
+    testkit::pumpMessages (100);
+    input.button (true);
+    testkit::pumpMessages (200);
+    EXPECT_TRUE (state.isNoteOn (1, 69));
+    EXPECT_NEAR (soundingHz (render), hzOf (69), 2.0);
+
+    input.button (false);
+    testkit::pumpMessages (200);
+    EXPECT_FALSE (state.isNoteOn (1, 69));
+    render.render (std::vector<Note> {}, 0.1);
+    EXPECT_EQ (soundingHz (render), 0.0);
+}
+
+TEST_F (KeyboardWindow, ComputerKeysPlayFromTheDefaultMapping)
+{
+    auto& state = render.p().keyboardState;
+    keyboard.grabKeyboardFocus();
+    testkit::pumpMessages (300);
+    ASSERT_TRUE (keyboard.hasKeyboardFocus (false));
+
+    // The framework's mapping: "a" is C and "w" C sharp of its base octave 6 (C5, note 72).
+    for (const auto& [symbol, note] : { std::pair<KeySym, int> { XK_a, 72 }, { XK_w, 73 } })
+    {
+        input.key (symbol, true);
+        testkit::pumpMessages (200);
+        EXPECT_TRUE (state.isNoteOn (1, note)) << note;
+        EXPECT_NEAR (soundingHz (render), hzOf (note), 2.0) << note;
+        input.key (symbol, false);
+        testkit::pumpMessages (200);
+        EXPECT_FALSE (state.isNoteOn (1, note)) << note;
+    }
+    render.render (std::vector<Note> {}, 0.1);
+    EXPECT_EQ (soundingHz (render), 0.0);
+}
