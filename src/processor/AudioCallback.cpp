@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/MidiAppender.h"
+
 namespace
 {
 bool isOversampled (int quality) noexcept
@@ -74,23 +76,24 @@ void CorvelleAudioProcessor::readTransport()
 
 void CorvelleAudioProcessor::mergeMidi (const juce::MidiBuffer& hostMidi, int n)
 {
-    mergedMidi.clear();
-    // The on-screen keyboard's queued events spread over the block, then the host's at their positions.
-    keyboardState.processNextMidiBuffer (mergedMidi, 0, n, true);
-    for (const auto meta : hostMidi)
-        mergedMidi.addEvent (meta.getMessage(), meta.samplePosition);
+    // The on-screen keyboard's queued events spread over the block, then the host's at their
+    // positions; both are ordered, so one pass merges them (a controller flood stays linear).
+    keyboardMidi.clear();
+    keyboardState.processNextMidiBuffer (keyboardMidi, 0, n, true);
+    mergeOrderedMidi (keyboardMidi, hostMidi, mergedMidi);
 
     synthMidi.clear();
+    MidiAppender wheels (synthMidi);
     const int p = uiPitchWheel.load (std::memory_order_relaxed);
     if (p != lastSentPitchWheel)
     {
-        synthMidi.addEvent (juce::MidiMessage::pitchWheel (1, p), 0);
+        wheels.add (juce::MidiMessage::pitchWheel (1, p), 0);
         lastSentPitchWheel = p;
     }
     const int w = uiModWheel.load (std::memory_order_relaxed);
     if (w != lastSentModWheel)
     {
-        synthMidi.addEvent (juce::MidiMessage::controllerEvent (1, 1, w & 0x7f), 0);
+        wheels.add (juce::MidiMessage::controllerEvent (1, 1, w & 0x7f), 0);
         lastSentModWheel = w;
     }
 }

@@ -85,6 +85,7 @@ void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     stateLoaded.exchange (false);
     silentSamples = longSilence;
 
+    keyboardMidi.ensureSize (4096);
     mergedMidi.ensureSize (65536);
     synthMidi.ensureSize (65536);
 

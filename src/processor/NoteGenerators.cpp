@@ -125,13 +125,13 @@ void NoteGenerators::restartArp() noexcept
 void NoteGenerators::noteOn (int note, int velocity, int position) noexcept
 {
     const juce::uint8 bytes[3] = { 0x90, (juce::uint8) note, (juce::uint8) velocity };
-    output->addEvent (bytes, 3, position);
+    output->add (bytes, 3, position);
 }
 
 void NoteGenerators::noteOff (int note, int position) noexcept
 {
     const juce::uint8 bytes[3] = { 0x80, (juce::uint8) note, 0 };
-    output->addEvent (bytes, 3, position);
+    output->add (bytes, 3, position);
 }
 
 void NoteGenerators::passThrough (const juce::uint8* data, int numBytes, int position) noexcept
@@ -142,10 +142,10 @@ void NoteGenerators::passThrough (const juce::uint8* data, int numBytes, int pos
         juce::uint8 bytes[3] = { (juce::uint8) (data[0] & 0xF0), 0, 0 };
         for (int i = 1; i < numBytes; ++i)
             bytes[i] = data[i];
-        output->addEvent (bytes, numBytes, position);
+        output->add (bytes, numBytes, position);
         return;
     }
-    output->addEvent (data, numBytes, position);
+    output->add (data, numBytes, position);
 }
 
 //==============================================================================
@@ -207,7 +207,8 @@ void NoteGenerators::switchArp (const Settings& s) noexcept
 void NoteGenerators::process (const juce::MidiBuffer& in, juce::MidiBuffer& out, int numSamples,
                               const Settings& s) noexcept
 {
-    output = &out;
+    MidiAppender writer (out);
+    output = &writer;
     const int n = std::max (0, numSamples);
     const bool chordActive = s.chordOn && (s.arpOn || s.voiceMode <= 0);
     arpTimed = s.arpOn && s.quality != Corvelle::Quality::ECO;

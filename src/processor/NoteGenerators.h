@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "processor/MidiAppender.h"
 #include "processor/ParameterLayout.h"
 #include "processor/Quality.h"
 
@@ -150,7 +151,7 @@ private:
     juce::Random arpRandom;
     double arpRemainder = 0.0;
 
-    juce::MidiBuffer* output = nullptr; // the block's output while process() runs
+    MidiAppender* output = nullptr; // writes the block's output while process() runs
     bool arpTimed = false;              // note events split the arpeggiator's run at their sample
 
     JUCE_DECLARE_NON_COPYABLE (NoteGenerators)

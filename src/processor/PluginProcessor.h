@@ -267,7 +267,7 @@ private:
     double hostPpq = 0.0;
     int sideFadeId = 0;
     juce::int64 silentSamples = longSilence;
-    juce::MidiBuffer mergedMidi, synthMidi;
+    juce::MidiBuffer keyboardMidi, mergedMidi, synthMidi;
     juce::AudioBuffer<float> sideBuffer, handOverBuffer;
 
     std::atomic<float> outputPeak { 0.0f };

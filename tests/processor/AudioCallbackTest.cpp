@@ -169,3 +169,59 @@ TEST (AudioCallback, TheCallbackAllocatesNothing)
         EXPECT_TRUE (measure::allFinite (buffer));
     }
 }
+
+TEST (AudioCallback, AFloodOfEventsInOneBlockPlaysInOrderWithoutAllocating)
+{
+    // Thousands of host events in one block beside the on-screen keyboard's: short notes of every
+    // key, pitch-wheel moves ending at the centre and a controller sweep. Played in order, only the
+    // held note 69 sounds afterwards, at concert pitch; any event out of place leaves a note hanging
+    // or the wheel off-centre.
+    for (auto quality : { Corvelle::Quality::ECO, Corvelle::Quality::STANDARD })
+    {
+        SCOPED_TRACE ((int) quality);
+        const int n = 4096;
+        PluginRender r (at (48000.0, n), quality);
+        r.setParam ("fx_reverb", 0.0f);
+        r.setParam ("amp_release", 0.001f);
+        auto& p = r.p();
+
+        juce::MidiBuffer flood;
+        flood.ensureSize (65536);
+        flood.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0);
+        juce::Random random (7);
+        for (int i = 0; i < 2000; ++i)
+        {
+            const int pos = 1 + i * 2;
+            const int key = 30 + i % 30;
+            flood.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 90), pos);
+            flood.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), pos);
+            flood.addEvent (juce::MidiMessage::controllerEvent (1, 1, i % 128), pos);
+            flood.addEvent (juce::MidiMessage::noteOff (1, key), pos + 1);
+        }
+        flood.addEvent (juce::MidiMessage::pitchWheel (1, 8192), n - 1);
+        ASSERT_EQ (flood.getNumEvents(), 8002);
+
+        p.keyboardState.noteOn (1, 40, 0.8f);
+        p.keyboardState.noteOff (1, 40, 0.0f);
+
+        juce::AudioBuffer<float> buffer (2, n);
+        long allocations = 0;
+        {
+            AllocationGuard guard;
+            p.processBlock (buffer, flood);
+            allocations = guard.count();
+        }
+        EXPECT_EQ (allocations, 0);
+        EXPECT_TRUE (measure::allFinite (buffer));
+
+        juce::MidiBuffer none;
+        juce::AudioBuffer<float> after (2, n * 6);
+        for (int b = 0; b < 6; ++b)
+        {
+            juce::AudioBuffer<float> block (after.getArrayOfWritePointers(), 2, b * n, n);
+            p.processBlock (block, none);
+        }
+        EXPECT_EQ (p.uiVoiceCount.load(), 1);
+        EXPECT_NEAR (cents (measure::zeroCrossingFrequency (after.getReadPointer (0) + n * 2, n * 4, 48000.0), 440.0), 0.0, 0.5);
+    }
+}
