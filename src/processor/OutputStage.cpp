@@ -92,7 +92,8 @@ double CorvelleAudioProcessor::longestDelaySeconds() const noexcept
         return 0.0;
     auto longest = [] (const FxRack::DelayTaps& t)
     { return juce::jmax (t.timeL, t.timeR, juce::jmax (t.repeatL, t.repeatR)); };
-    float samples = longest (fxRack.delayCurrent);
+    // A time change queued behind a running cross-fade plays next: its echoes count already.
+    float samples = juce::jmax (longest (fxRack.delayCurrent), longest (fxRack.delayTarget));
     if (fxRack.delayFadePos < fxRack.delayFadeLength)
         samples = juce::jmax (samples, longest (fxRack.delayPrevious));
     return (double) samples / fxRack.sampleRate;
