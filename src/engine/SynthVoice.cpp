@@ -232,7 +232,11 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
     resetBankForNote (liveBank, liveSub, midiNoteNumber);
 
     if (deterministic)
+    {
         noiseRandom.setSeed (midiNoteNumber + 24301);
+        // The host-rate noise that plays beside the grid noise during a quality cross-fade too.
+        hostNoiseRandom.setSeed (midiNoteNumber + 55529);
+    }
 
     resetEcoFilters();
     for (auto* path : { &standardPath, &studioPath })

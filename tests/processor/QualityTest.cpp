@@ -246,3 +246,38 @@ TEST (Quality, StandardRendersInStudioOfflineUnlessSwitchedOff)
         }
     }
 }
+
+TEST (Quality, DeterministicRendersAreIdenticalThroughACrossFadeAwayFrom48kHz)
+{
+    // Away from 48 kHz the oversampled path draws its noise on the 48 kHz grid while the host-rate
+    // path draws its own; during a cross-fade both play, and both must repeat in deterministic mode.
+    auto render = [] (Corvelle::Quality from, Corvelle::Quality to)
+    {
+        PluginRender r (at (44100.0), from);
+        auto& p = r.p();
+        p.deterministic = true;
+        for (auto* v : p.voiceList)
+            if (v != nullptr)
+                v->setDeterministic (true);
+        r.setParam ("noise_level", 1.0f);
+        const int switchAt = 20 * 512;
+        return r.render ({ Note { 0.0, 1.0, 57 } }, 0.4, [&] (juce::int64 pos, int)
+        {
+            if (pos == switchAt)
+                p.qualityLevel.store (to);
+        });
+    };
+    for (const auto c : { std::pair { Corvelle::Quality::STANDARD, Corvelle::Quality::ECO },
+                          std::pair { Corvelle::Quality::ECO, Corvelle::Quality::STUDIO } })
+    {
+        SCOPED_TRACE (juce::String (qualityName (c.first)) + " to " + qualityName (c.second));
+        const auto a = render (c.first, c.second);
+        const auto b = render (c.first, c.second);
+        ASSERT_GT (measure::rms (a.getReadPointer (0), a.getNumSamples()), 1e-3);
+        int differing = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                differing += a.getSample (ch, i) != b.getSample (ch, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
