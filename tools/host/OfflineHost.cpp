@@ -1,5 +1,9 @@
 #include "OfflineHost.h"
 
+#include "processor/MidiAppender.h"
+
+#include <limits>
+
 juce::Optional<juce::AudioPlayHead::PositionInfo> OfflinePlayHead::getPosition() const
 {
     if (! present)
@@ -29,6 +33,14 @@ OfflineHost::~OfflineHost()
     processor.setPlayHead (nullptr);
 }
 
+int OfflineHost::largestBlock() const noexcept
+{
+    int largest = settings.blockSize;
+    for (int b : settings.blockPattern)
+        largest = std::max (largest, b);
+    return largest;
+}
+
 void OfflineHost::prepare()
 {
     juce::AudioProcessor::BusesLayout layout;
@@ -38,10 +50,7 @@ void OfflineHost::prepare()
     processor.setNonRealtime (settings.offline);
     processor.setPlayHead (&playHead);
 
-    int maxBlock = settings.blockSize;
-    for (int b : settings.blockPattern)
-        maxBlock = std::max (maxBlock, b);
-
+    const int maxBlock = largestBlock();
     processor.setRateAndBufferSizeDetails (settings.sampleRate, maxBlock);
     processor.prepareToPlay (settings.sampleRate, maxBlock);
     position = 0;
@@ -49,21 +58,42 @@ void OfflineHost::prepare()
 }
 
 juce::AudioBuffer<float> OfflineHost::render (const std::vector<TimedMidi>& events, juce::int64 numSamples,
-                                              const std::function<void (juce::int64, int)>& beforeBlock)
+                                              const BeforeBlock& beforeBlock)
 {
-    const int channels = processor.getTotalNumOutputChannels();
-    juce::AudioBuffer<float> out (std::max (1, channels), (int) numSamples);
+    if (numSamples <= 0 || numSamples > std::numeric_limits<int>::max())
+        return {};
+
+    const int channels = std::max (1, processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> out (channels, (int) numSamples);
     out.clear();
-
-    int maxBlock = settings.blockSize;
-    for (int b : settings.blockPattern)
-        maxBlock = std::max (maxBlock, b);
-
-    juce::AudioBuffer<float> block (std::max (1, channels), maxBlock);
-    juce::MidiBuffer midi;
-
-    const juce::int64 end = position + numSamples;
     const juce::int64 startOfRender = position;
+    renderBlocks (events, numSamples, [&] (const juce::AudioBuffer<float>& block, juce::int64 at)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            out.copyFrom (ch, (int) (at - startOfRender), block, std::min (ch, block.getNumChannels() - 1), 0,
+                          block.getNumSamples());
+        return true;
+    }, beforeBlock);
+    return out;
+}
+
+bool OfflineHost::renderBlocks (const std::vector<TimedMidi>& events, juce::int64 numSamples, const BlockSink& sink,
+                                const BeforeBlock& beforeBlock)
+{
+    // Events in time order (stable, so equal positions keep the caller's order), walked once.
+    std::vector<const TimedMidi*> order;
+    order.reserve (events.size());
+    for (const auto& e : events)
+        if (e.samplePosition >= position)
+            order.push_back (&e);
+    std::stable_sort (order.begin(), order.end(),
+                      [] (const TimedMidi* a, const TimedMidi* b) { return a->samplePosition < b->samplePosition; });
+    size_t next = 0;
+
+    const int channels = std::max (1, processor.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> block (channels, largestBlock());
+    juce::MidiBuffer midi;
+    const juce::int64 end = position + std::max<juce::int64> (0, numSamples);
 
     while (position < end)
     {
@@ -81,19 +111,18 @@ juce::AudioBuffer<float> OfflineHost::render (const std::vector<TimedMidi>& even
         playHead.samplePosition = position;
 
         midi.clear();
-        for (const auto& e : events)
-            if (e.samplePosition >= position && e.samplePosition < position + len)
-                midi.addEvent (e.message, (int) (e.samplePosition - position));
+        MidiAppender writer (midi);
+        for (; next < order.size() && order[next]->samplePosition < position + len; ++next)
+            writer.add (order[next]->message, (int) (order[next]->samplePosition - position));
 
-        block.setSize (block.getNumChannels(), len, false, false, true);
+        block.setSize (channels, len, false, false, true);
         block.clear();
         processor.processBlock (block, midi);
 
-        for (int ch = 0; ch < out.getNumChannels(); ++ch)
-            out.copyFrom (ch, (int) (position - startOfRender), block, std::min (ch, block.getNumChannels() - 1), 0, len);
-
+        const auto at = position;
         position += len;
+        if (! sink (block, at))
+            return false;
     }
-
-    return out;
+    return true;
 }

@@ -49,17 +49,29 @@ public:
     // Sets the bus layout, the offline flag and the play head, then prepares the processor.
     void prepare();
 
+    using BeforeBlock = std::function<void (juce::int64 position, int length)>;
+    // Receives each rendered block and its first sample position; returns false to stop the render.
+    using BlockSink = std::function<bool (const juce::AudioBuffer<float>& block, juce::int64 position)>;
+
     // Renders numSamples from the current position; events are placed by absolute sample position
     // (events before the current position are ignored). The callback runs before each block and may
     // change the processor or the play head; it gets the block's first sample position and length.
+    // The whole render is returned in one buffer, so numSamples must fit an int (else it is empty).
     juce::AudioBuffer<float> render (const std::vector<TimedMidi>& events, juce::int64 numSamples,
-                                     const std::function<void (juce::int64, int)>& beforeBlock = {});
+                                     const BeforeBlock& beforeBlock = {});
+
+    // The same, handing each block to the sink instead of keeping it: any length, constant memory.
+    // Returns false when the sink stopped the render.
+    bool renderBlocks (const std::vector<TimedMidi>& events, juce::int64 numSamples, const BlockSink& sink,
+                       const BeforeBlock& beforeBlock = {});
 
     juce::int64 getPosition() const noexcept { return position; }
     OfflinePlayHead& getPlayHead() noexcept { return playHead; }
     const Settings& getSettings() const noexcept { return settings; }
 
 private:
+    int largestBlock() const noexcept;
+
     juce::AudioProcessor& processor;
     Settings settings;
     OfflinePlayHead playHead;

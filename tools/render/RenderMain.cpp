@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -17,39 +18,61 @@ int fail (const juce::String& message)
     return 2;
 }
 
-// Writes whole files only: a temporary file beside the target, moved over it when complete.
-bool writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
+// Writes whole files only: the render streams into a temporary file beside the target, which is
+// moved over the target when complete; a failed render leaves nothing behind.
+class WavFileSink
 {
-    juce::TemporaryFile temp (target);
+public:
+    WavFileSink (const juce::File& target, double sampleRate, int channels) : file (target), temp (target)
     {
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr)
         {
             error = "cannot write " + target.getFullPathName();
-            return false;
+            return;
         }
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned) channels, 32, {}, 0));
         if (writer == nullptr)
         {
             error = "cannot create a WAV writer for " + target.getFullPathName();
-            return false;
+            return;
         }
         stream.release();  // the writer owns it now
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+    }
+
+    bool write (const juce::AudioBuffer<float>& block)
+    {
+        if (writer == nullptr)
+            return false;
+        if (! writer->writeFromAudioSampleBuffer (block, 0, block.getNumSamples()))
         {
-            error = "writing " + target.getFullPathName() + " failed";
+            error = "writing " + file.getFullPathName() + " failed";
             return false;
         }
+        return true;
     }
-    if (! temp.overwriteTargetFileWithTemporary())
+
+    bool finish()
     {
-        error = "cannot move the rendered file to " + target.getFullPathName();
-        return false;
+        if (writer == nullptr)
+            return false;
+        writer.reset();  // completes the header
+        if (! temp.overwriteTargetFileWithTemporary())
+        {
+            error = "cannot move the rendered file to " + file.getFullPathName();
+            return false;
+        }
+        return true;
     }
-    return true;
-}
+
+    juce::String error;
+
+private:
+    juce::File file;
+    juce::TemporaryFile temp;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+};
 
 bool writeBlock (const juce::File& target, const juce::MemoryBlock& data, juce::String& error)
 {
@@ -124,11 +147,16 @@ int main (int argc, char** argv)
     MidiSchedule schedule;
     if (opt.midiFile != juce::File())
     {
-        if (auto error = loadMidiSchedule (opt.midiFile, opt.sampleRate, schedule); error.isNotEmpty())
+        if (auto error = loadMidiSchedule (opt.midiFile, opt.sampleRate, opt.maxSeconds, schedule); error.isNotEmpty())
             return fail (error);
     }
     else
         schedule = builtInPhrase (opt.sampleRate, opt.tempo);
+
+    const double totalSeconds = schedule.lastEventSeconds + opt.tailSeconds;
+    if (! (totalSeconds <= opt.maxSeconds))
+        return fail ("the render would last " + juce::String (totalSeconds, 1) + " s, more than the limit of "
+                     + juce::String (opt.maxSeconds, 1) + " s (--max-seconds raises it)");
 
     juce::MemoryBlock stateBlob;
     if (opt.loadState != juce::File())
@@ -158,7 +186,15 @@ int main (int argc, char** argv)
         return fail ("the plug-in entry did not create a Tonewarden Pro processor");
 
     if (stateBlob.getSize() > 0)
-        processor->setStateInformation (stateBlob.getData(), (int) stateBlob.getSize());
+    {
+        // A state the processor accepts hands its quality to the audio thread; a refused one
+        // changes nothing, which a user asking for that state must hear about.
+        processor->qualityFromState.store (false);
+        if (stateBlob.getSize() < (size_t) std::numeric_limits<int>::max())
+            processor->setStateInformation (stateBlob.getData(), (int) stateBlob.getSize());
+        if (! processor->qualityFromState.load())
+            return fail ("not a Tonewarden Pro state: " + opt.loadState.getFullPathName());
+    }
 
     if (opt.preset.isNotEmpty() && ! loadPreset (*processor, preset))
         return fail ("not a preset document: " + opt.preset);
@@ -179,26 +215,30 @@ int main (int argc, char** argv)
     if (opt.printLatency)
         std::cout << "latency: " << processor->getLatencySamples() << " samples" << std::endl;
 
-    const auto total = schedule.lastEventSample + (juce::int64) std::llround (opt.tailSeconds * opt.sampleRate);
+    const auto total = std::max<juce::int64> (1, schedule.lastEventSample + (juce::int64) std::llround (opt.tailSeconds * opt.sampleRate));
     // A preset switch happens between blocks, where a user's click in the window would land.
     const auto switchSample = (juce::int64) std::llround (opt.switchAt * opt.sampleRate);
     bool switched = opt.switchPreset.isEmpty();
     bool switchFailed = false;
-    const auto audio = host.render (schedule.events, std::max<juce::int64> (total, 1), [&] (juce::int64 pos, int)
-    {
-        if (! switched && pos >= switchSample)
+    WavFileSink wav (opt.output, opt.sampleRate, std::max (1, processor->getTotalNumOutputChannels()));
+    if (wav.error.isNotEmpty())
+        return fail (wav.error);
+    const bool rendered = host.renderBlocks (schedule.events, total,
+        [&] (const juce::AudioBuffer<float>& block, juce::int64) { return ! switchFailed && wav.write (block); },
+        [&] (juce::int64 pos, int)
         {
-            switched = true;
-            switchFailed = ! loadPreset (*processor, switchTo);
-        }
-    });
+            if (! switched && pos >= switchSample)
+            {
+                switched = true;
+                switchFailed = ! loadPreset (*processor, switchTo);
+            }
+        });
     if (switchFailed)
         return fail ("not a preset document: " + opt.switchPreset);
+    if (! rendered || ! wav.finish())
+        return fail (wav.error);
 
     juce::String error;
-    if (! writeWav (opt.output, audio, opt.sampleRate, error))
-        return fail (error);
-
     if (opt.saveState != juce::File())
     {
         juce::MemoryBlock state;

@@ -37,6 +37,7 @@ juce::String renderUsage()
            "  -t, --tempo BPM        host tempo (default 120)\n"
            "      --offline on|off   tell the plug-in the host renders offline (default on)\n"
            "      --tail SECONDS     render this long after the last MIDI event (default 2)\n"
+           "      --max-seconds S    refuse to render more than S seconds in all, 1..86400 (default 600)\n"
            "      --switch-preset P  load preset P (name or file) while rendering, as a user would\n"
            "      --switch-at SECONDS  when --switch-preset loads (default 1)\n"
            "      --load-state FILE  restore a plug-in state saved with --save-state\n"
@@ -72,7 +73,7 @@ juce::String parseRenderOptions (const juce::StringArray& args, RenderOptions& o
         else if (a == "-o" || a == "--out" || a == "-p" || a == "--preset" || a == "-m" || a == "--midi"
                  || a == "-r" || a == "--rate" || a == "-b" || a == "--block" || a == "-q" || a == "--quality"
                  || a == "-t" || a == "--tempo" || a == "--offline" || a == "--tail" || a == "--load-state"
-                 || a == "--save-state" || a == "--switch-preset" || a == "--switch-at")
+                 || a == "--save-state" || a == "--switch-preset" || a == "--switch-at" || a == "--max-seconds")
         {
             if (! value (v))
                 return "option " + a + " needs a value";
@@ -127,6 +128,12 @@ juce::String parseRenderOptions (const juce::StringArray& args, RenderOptions& o
                 if (n < 0.0 || n > 3600.0)
                     return "--switch-at must be 0..3600 seconds";
                 o.switchAt = n;
+            }
+            else if (a == "--max-seconds")
+            {
+                if (n < 1.0 || n > 86400.0)
+                    return "--max-seconds must be 1..86400";
+                o.maxSeconds = n;
             }
             else if (a == "--tail")
             {

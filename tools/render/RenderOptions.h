@@ -14,6 +14,7 @@ struct RenderOptions
     double tempo = 120.0;
     bool offline = true;
     double tailSeconds = 2.0;
+    double maxSeconds = 600.0; // the longest render the tool makes: MIDI plus tail
     juce::String switchPreset; // loaded while rendering, at switchAt seconds
     double switchAt = 1.0;
     juce::File loadState;
