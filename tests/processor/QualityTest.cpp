@@ -267,7 +267,7 @@ TEST (Quality, DeterministicRendersAreIdenticalThroughACrossFadeAwayFrom48kHz)
                 p.qualityLevel.store (to);
         });
     };
-    for (const auto c : { std::pair { Corvelle::Quality::STANDARD, Corvelle::Quality::ECO },
+    for (const auto& c : { std::pair { Corvelle::Quality::STANDARD, Corvelle::Quality::ECO },
                           std::pair { Corvelle::Quality::ECO, Corvelle::Quality::STUDIO } })
     {
         SCOPED_TRACE (juce::String (qualityName (c.first)) + " to " + qualityName (c.second));
