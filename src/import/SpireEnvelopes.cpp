@@ -103,7 +103,7 @@ LfoResult Translation::lfo (int n)
     else
         r.rate = std::exp2 (spireLinear (spireLfoHz, v ("_rate", 0.74f)));
 
-    const int form = roundEven (double (v ("_form", n % 2 == 1 ? 0.001001f : 0.0f)) * 999.0);
+    const int form = roundHalfEven (double (v ("_form", n % 2 == 1 ? 0.001001f : 0.0f)) * 999.0);
     r.shape = form <= 4 ? shapes[form] : 0;
     if (form > 4)
         notes.add ("LFO shape approximated");

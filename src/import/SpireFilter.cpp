@@ -150,9 +150,9 @@ namespace
             p = 12.0f * std::log2 (std::max (hz, 8.0f) / 130.81f);
         }
         else
-            p = 12.0f * float (roundEven (8.0 * t.value ("osc1_oct", 0.5f) - 4.0));
+            p = 12.0f * float (roundHalfEven (8.0 * t.value ("osc1_oct", 0.5f) - 4.0));
         p = foldPitch (p);
-        const int tune = roundEven (p);
+        const int tune = roundHalfEven (p);
         t.builder.osc (1, 3, 0.8f, tune, 100.0f * (p - float (tune)), 0.5f);
         openFilter (t);
         t.notes.add ("no audible oscillator in the original - rebuilt with a sine");

@@ -57,8 +57,8 @@ namespace
 
         const float f = std::clamp (2.0f * (t.value (k ("_fine"), 0.5f) - 0.5f), -1.0f, 1.0f);
         const float fineCents = (f < 0 ? -1.0f : 1.0f) * 62.5f * std::pow (std::abs (f), 5.0f) + 36.5f * f;
-        o.pitch = float (roundEven (22.0 * t.value (k ("_note"), 0.5f) - 11.0)
-                         + 12 * roundEven (8.0 * t.value (k ("_oct"), 0.5f) - 4.0))
+        o.pitch = float (roundHalfEven (22.0 * t.value (k ("_note"), 0.5f) - 11.0)
+                         + 12 * roundHalfEven (8.0 * t.value (k ("_oct"), 0.5f) - 4.0))
                   + fineCents / 100.0f + t.transpose;
 
         o.voices = std::min (t.code (k ("_ucnt")), 8) + 1;
@@ -233,7 +233,7 @@ void oscillators (Translation& t)
         const float p = foldPitch (r.pitch);
         if (std::abs (p - r.pitch) > 0.1f)
             t.notes.add ("pitch beyond +-24 folded");
-        const int tune = roundEven (p);
+        const int tune = roundHalfEven (p);
         t.builder.osc (int (k + 1), r.wave, std::clamp (r.level, 0.0f, 1.0f), tune, 100.0f * (p - float (tune)), r.shape);
     }
     t.builder.unison (u.voices, u.detune, u.spread);

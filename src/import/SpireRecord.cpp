@@ -1,5 +1,8 @@
 #include "import/SpireRecord.h"
 
+#include "import/ImportText.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,19 +45,7 @@ bool spireRecordLooksValid (const std::uint8_t* bytes, std::uint64_t length)
 
 juce::String cString (const std::uint8_t* bytes, int maxLength)
 {
-    const auto* chars = reinterpret_cast<const char*> (bytes);
-    int n = 0;
-    while (n < maxLength && chars[n] != 0)
-        ++n;
-    if (juce::CharPointer_UTF8::isValidString (chars, n))
-        return juce::String::fromUTF8 (chars, n).trim();
-
-    // Names saved by older Windows versions may be in a single-byte code page: keep every byte as
-    // its Latin-1 letter rather than guess at broken UTF-8.
-    juce::String name;
-    for (int i = 0; i < n; ++i)
-        name += juce::String::charToString (static_cast<juce::juce_wchar> (bytes[i]));
-    return name.trim();
+    return textFromBytes (bytes, size_t (std::max (maxLength, 0))).trim();
 }
 
 SpireValues spireRecordToMap (const std::uint8_t* bytes)

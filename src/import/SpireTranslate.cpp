@@ -15,13 +15,6 @@ float spV (const SpireValues& values, const std::string& key, float fallback)
 
 namespace Spire
 {
-int roundEven (double v)
-{
-    if (! std::isfinite (v))
-        return 0;
-    return int (std::nearbyint (std::clamp (v, -1.0e6, 1.0e6))); // the default rounding mode: halves to even
-}
-
 std::string key (const char* stem, int n, const std::string& suffix)
 {
     return stem + std::to_string (n) + suffix;
@@ -105,7 +98,7 @@ Patch spireToPatch (const SpireValues& values, const juce::String& name, const j
     Spire::Translation t (values, patch);
     initNeutral (t.builder);
     t.modWheel = t.value ("mod_wheel", 0.0f);
-    t.transpose = float (Spire::roundEven (128.0 * t.value ("pitch_shift", 0.5f) - 64.0))
+    t.transpose = float (roundHalfEven (128.0 * t.value ("pitch_shift", 0.5f) - 64.0))
                   + (198.0f * t.value ("pitch_fine", 0.5f) - 99.0f) / 100.0f;
 
     Spire::oscillators (t);

@@ -1,13 +1,12 @@
 #pragma once
 // The shared state of one Spire translation and its stages, in the order spireToPatch runs them.
+#include "import/ImportMath.h"
 #include "import/SpireTranslate.h"
 
 #include <array>
 
 namespace PresetImport::Spire
 {
-int roundEven (double v);
-
 struct Osc
 {
     bool active = false;
@@ -74,7 +73,7 @@ struct Translation
     float cutoffKnob = 1;
 
     float value (const std::string& key, float fallback) const { return spV (values, key, fallback); }
-    int code (const std::string& key, float fallback = 0) const { return roundEven (double (value (key, fallback)) * 999.0); }
+    int code (const std::string& key, float fallback = 0) const { return roundHalfEven (double (value (key, fallback)) * 999.0); }
     float amount (const std::string& key) const { return 2.0f * (value (key, 0.5f) - 0.5f); }
     void set (const juce::String& id, float v) { builder.set (id, v); }
 

@@ -73,7 +73,7 @@ namespace
         bool rest = false, moved = false;
         for (int i = 1; i <= steps; ++i)
         {
-            const int note = roundEven (double (t.value (key ("arp_note", i, ""), 0.5f)) * 48.0 - 24.0);
+            const int note = roundHalfEven (double (t.value (key ("arp_note", i, ""), 0.5f)) * 48.0 - 24.0);
             const float level = t.value (key ("arp_vel", i, ""), 0.78f);
             rest = rest || level < 0.02f;
             moved = moved || (level >= 0.02f && note != 0);

@@ -1,5 +1,6 @@
 #include "import/ImportFixtures.h"
 #include "import/ImportFrontEnd.h"
+#include "import/SpireFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,11 @@ TEST (ImportFrontEnd, ReadersByExtension)
         { "Pad.H2P", diva(), true, "" },
         { "Pad.h2p", bytesOf ("just text"), false, "not a Diva preset" },
         { "Pad.SerumPreset", diva(), false, "Serum 2 presets not supported yet" },
-        { "Bank.sbf", diva(), false, "Spire presets not supported yet" },
-        { "Lead.spf2", diva(), false, "Spire presets not supported yet" },
+        { "Bank.sbf", diva(), false, "not a Spire preset" },
+        { "Lead.spf2", diva(), false, "Spire JSON without parameters" },
+        { "Lead.spf2", bytesOf (tw::test::spireJson ({ { "mix_osc1", 0.5f } })), true, "" },
+        { "Bank.spf", tw::test::toBlock (tw::test::spireBank ({ tw::test::spireRecord ("Keys") })), true, "" },
+        { "Single.sbf", tw::test::toBlock (tw::test::spireRecord ("Keys")), true, "" },
     };
     for (const auto& c : cases)
     {
