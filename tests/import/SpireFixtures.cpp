@@ -20,6 +20,18 @@ Bytes spireRecord (const std::string& name, const PresetImport::SpireValues& val
     return r;
 }
 
+PresetImport::SpireValues spirePlainSound (const PresetImport::SpireValues& extra)
+{
+    PresetImport::SpireValues v { { "mix_osc1", 0.5f },    { "pitch_shift", 0.5f }, { "pitch_fine", 0.5f },    { "osc1_note", 0.5f },
+                                  { "osc1_oct", 0.5f },    { "osc1_fine", 0.5f },   { "osc1_key", 1 },         { "env1_sus", 1 },
+                                  { "env1_dec_crv", 1 },   { "flt1_type", 1.0f / 999 }, { "flt1_cut", 0.8f },  { "flt_balance", 1 },
+                                  { "flt_keytrack", 0.5f }, { "velocity", 0.5f },   { "mode", 4.0f / 999 },    { "poly", 3.0f / 999 },
+                                  { "env1_rel", 0.3f } };
+    for (const auto& [name, value] : extra)
+        v[name] = value;
+    return v;
+}
+
 void setSpireValue (Bytes& record, std::size_t index, float value)
 {
     std::uint32_t bits;

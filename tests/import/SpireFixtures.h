@@ -15,6 +15,10 @@ using Bytes = std::vector<std::uint8_t>;
 // of the record order, taken from `values` where given and `fill` otherwise.
 Bytes spireRecord (const std::string& name, const PresetImport::SpireValues& values = {}, float fill = 0.5f);
 
+// The values of a plain sound (one saw through an open low-pass, centred tuning, full sustain) for
+// records whose other values are 0; `extra` overrides or adds.
+PresetImport::SpireValues spirePlainSound (const PresetImport::SpireValues& extra = {});
+
 // Writes raw bits into value i of a record (for NaN and friends).
 void setSpireValue (Bytes& record, std::size_t index, float value);
 

@@ -1,0 +1,62 @@
+// Spire files written by the fixture writer go through the import command and the render tool as
+// a user would take them: every sound found is written as a preset that plays audibly.
+#include "common/AudioMeasure.h"
+#include "common/RunTool.h"
+#include "import/SpireFixtures.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void writeBytes (const juce::File& f, const tw::test::Bytes& b) { ASSERT_TRUE (f.replaceWithData (b.data(), b.size())); }
+
+juce::AudioBuffer<float> readWav (const juce::File& f)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> b (int (reader->numChannels), int (reader->lengthInSamples));
+    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+    return b;
+}
+} // namespace
+
+TEST (SpireDriver, BanksRecordsAndJsonImportAndPlay)
+{
+    using tw::test::spirePlainSound;
+    const juce::TemporaryFile scratch;
+    const auto in = scratch.getFile().getChildFile ("in"), out = scratch.getFile().getChildFile ("out");
+    ASSERT_TRUE (in.createDirectory());
+    writeBytes (in.getChildFile ("Factory.sbf"),
+                tw::test::spireBank ({ tw::test::spireRecord ("Init", spirePlainSound(), 0),
+                                       tw::test::spireRecord ("Warm Pad", spirePlainSound ({ { "osc1_ucnt", 0.004004f }, { "env1_att", 0.3f },
+                                                                                             { "rev_wet", 0.4f }, { "chr_wet", 0.3f } }), 0),
+                                       tw::test::spireRecord ("Bass", spirePlainSound ({ { "osc1_oct", 0.375f }, { "flt1_cut", 0.45f },
+                                                                                         { "flt1_res", 0.5f } }), 0) }));
+    writeBytes (in.getChildFile ("Pluck.spf"),
+                tw::test::spireRecord ("Pluck", spirePlainSound ({ { "env1_sus", 0 }, { "env1_dec", 0.5f }, { "del_wet", 0.4f } }), 0));
+    ASSERT_TRUE (in.getChildFile ("Bell.spf2").replaceWithText (tw::test::spireJson ({ { "osc1_type", 2.0f / 999 }, { "osc1_ctrlA", 0.4f } })));
+
+    const auto r = runTool ("tonewarden-import", "--parse-only -o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted());
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.out.contains ("Factory.sbf: 2 sounds")) << r.out;
+    EXPECT_TRUE (r.out.contains ("sounds: 4, files failed: 0")) << r.out;
+
+    for (auto* name : { "Spire/Factory/Warm Pad.preset", "Spire/Factory/Bass.preset", "Spire/in/Pluck.preset", "Spire/in/Bell.preset" })
+    {
+        const auto preset = out.getChildFile (name);
+        ASSERT_TRUE (preset.existsAsFile()) << name << "\n" << r.out;
+        const auto wav = scratch.getFile().getChildFile ("out.wav");
+        const auto played = runTool ("tonewarden-render", "-p " + preset.getFullPathName().quoted() + " --tail 1 --out " + wav.getFullPathName().quoted());
+        ASSERT_EQ (played.exitCode, 0) << name << ": " << played.err;
+        const auto audio = readWav (wav);
+        ASSERT_GT (audio.getNumSamples(), 48000) << name;
+        EXPECT_TRUE (measure::allFinite (audio)) << name;
+        EXPECT_GT (measure::toDb (measure::rms (audio.getReadPointer (0), audio.getNumSamples())), -50.0) << name;
+        EXPECT_LT (measure::peak (audio.getReadPointer (0), audio.getNumSamples()), 2.0) << name;
+    }
+    EXPECT_FALSE (out.getChildFile ("Spire/Factory/Init.preset").exists());
+}
