@@ -11,26 +11,17 @@ namespace
 {
 juce::Colour withAlpha (juce::Colour c, int a) { return c.withAlpha ((juce::uint8) a); }
 
-struct StyledButton
+// A text button with style properties, drawn by the window's look and feel.
+struct StyledButton : widgets::Styled<juce::TextButton, StudioLookAndFeel>
 {
-    StudioLookAndFeel lnf;
-    juce::TextButton button;
+    juce::TextButton& button = component;
 
     StyledButton (const juce::String& text, int w, int h, std::initializer_list<std::pair<const char*, juce::var>> props)
-        : button (text)
+        : Styled (w, h)
     {
-        button.setBounds (0, 0, w, h);
+        button.setButtonText (text);
         for (const auto& [name, value] : props)
             button.getProperties().set (name, value);
-        button.setLookAndFeel (&lnf);
-    }
-    ~StyledButton() { button.setLookAndFeel (nullptr); }
-
-    juce::Image image (const juce::String& name)
-    {
-        const auto img = widgets::paint (button);
-        widgets::keep (img, name);
-        return img;
     }
 };
 

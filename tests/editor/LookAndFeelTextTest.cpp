@@ -11,25 +11,7 @@ namespace
 juce::Colour withAlpha (juce::Colour c, int a) { return c.withAlpha ((juce::uint8) a); }
 
 template <typename ComponentType>
-struct Styled
-{
-    StudioLookAndFeel lnf;
-    ComponentType component;
-
-    explicit Styled (int w, int h)
-    {
-        component.setBounds (0, 0, w, h);
-        component.setLookAndFeel (&lnf);
-    }
-    ~Styled() { component.setLookAndFeel (nullptr); }
-
-    juce::Image image (const juce::String& name)
-    {
-        const auto img = widgets::paint (component);
-        widgets::keep (img, name);
-        return img;
-    }
-};
+using Styled = widgets::Styled<ComponentType, StudioLookAndFeel>;
 } // namespace
 
 TEST (StudioTextField, WellOutlineShadeAndSearchGlass)

@@ -39,4 +39,27 @@ void keep (const juce::Image& img, const juce::String& name);
 // Compares with golden/<name>.png (a few stray pixels of anti-aliasing allowed); rewrites it when
 // TW_UPDATE_GOLDEN is set.
 void expectMatchesGolden (const juce::Image& img, const juce::String& name);
+
+// A control of the given type drawn with its own look and feel (of type LookAndFeelType).
+template <typename ComponentType, typename LookAndFeelType>
+struct Styled
+{
+    LookAndFeelType lnf;
+    ComponentType component;
+
+    Styled (int w, int h)
+    {
+        component.setBounds (0, 0, w, h);
+        component.setLookAndFeel (&lnf);
+    }
+    ~Styled() { component.setLookAndFeel (nullptr); }
+
+    // Paints the control and keeps the picture under the name.
+    juce::Image image (const juce::String& name)
+    {
+        const auto img = paint (component);
+        keep (img, name);
+        return img;
+    }
+};
 } // namespace widgets
