@@ -30,39 +30,6 @@ LoudnessMeter::LoudnessMeter()
 
 LoudnessMeter::~LoudnessMeter() = default;
 
-void LoudnessMeter::designFilters()
-{
-    const double fs = sampleRate;
-
-    // Stage 1: the high shelf that models the head.
-    {
-        const double k = std::tan (pi * 1681.974450955533 / fs);
-        const double vh = 1.5848647011308556, vb = 1.2587209302325617, q = 0.70717523695541962;
-        const double a0 = 1.0 + k / q + k * k;
-        shelf[0] = (vh + vb * k / q + k * k) / a0;
-        shelf[1] = 2.0 * (k * k - vh) / a0;
-        shelf[2] = (vh - vb * k / q + k * k) / a0;
-        shelf[3] = 2.0 * (k * k - 1.0) / a0;
-        shelf[4] = (1.0 - k / q + k * k) / a0;
-    }
-
-    // Stage 2: the high-pass (RLB curve), its numerator scaled so that its high-frequency gain
-    // is the same at every rate as at 48 kHz.
-    {
-        const double q = 0.50032703732387729;
-        const double k = std::tan (pi * 38.13547087602444 / fs);
-        const double a0 = 1.0 + k / q + k * k;
-        const double k48 = std::tan (0.002495960732193873);
-        const double a048 = 1.0 + k48 / q + k48 * k48;
-        const double x = a048 / a0;
-        highPass[0] = x;
-        highPass[1] = -2.0 * x;
-        highPass[2] = x;
-        highPass[3] = 2.0 * (k * k - 1.0) / a0;
-        highPass[4] = (1.0 - k / q + k * k) / a0;
-    }
-}
-
 void LoudnessMeter::buildTruePeakTable()
 {
     const double i0Beta = besselI0 (6.0);
@@ -89,7 +56,7 @@ void LoudnessMeter::buildTruePeakTable()
 void LoudnessMeter::prepare (double rate)
 {
     sampleRate = std::max (rate, 1.0);
-    designFilters();
+    kWeighting.design (sampleRate);
     blockLength = std::max (1, (int) std::lround (0.1 * sampleRate));
     momentaryLength = 4 * blockLength;
     shortTermLength = 30 * blockLength;
@@ -129,8 +96,6 @@ void LoudnessMeter::process (const float* left, const float* right, int numSampl
     if (right == nullptr)
         right = left;
 
-    const double sb0 = shelf[0], sb1 = shelf[1], sb2 = shelf[2], sa1 = shelf[3], sa2 = shelf[4];
-    const double hb0 = highPass[0], hb1 = highPass[1], hb2 = highPass[2], ha1 = highPass[3], ha2 = highPass[4];
     const int ringSize = shortTermLength;
 
     for (int s = 0; s < numSamples; ++s)
@@ -158,21 +123,10 @@ void LoudnessMeter::process (const float* left, const float* right, int numSampl
         }
         truePeakValue = tp;
 
-        // K-weighting, both stages in transposed direct form II.
-        double e = 0.0;
-        const float in[2] = { l, r };
-        for (int c = 0; c < 2; ++c)
-        {
-            double* st = filterState[c];
-            const double x = in[c];
-            const double y1 = sb0 * x + st[0];
-            st[0] = sb1 * x - sa1 * y1 + st[1];
-            st[1] = sb2 * x - sa2 * y1;
-            const double y2 = hb0 * y1 + st[2];
-            st[2] = hb1 * y1 - ha1 * y2 + st[3];
-            st[3] = hb2 * y1 - ha2 * y2;
-            e += y2 * y2;
-        }
+        // K-weighting of both channels.
+        const double e0 = kWeighting.process (l, filterState[0]);
+        const double e1 = kWeighting.process (r, filterState[1]);
+        const double e = e0 * e0 + e1 * e1;
 
         // Running window sums, each replaced by its fresh accumulation once per window length so
         // that rounding errors never outlive one window.

@@ -7,6 +7,8 @@
 // The measurement runs on the audio thread; the readings it publishes are atomics that the
 // window's timer reads. Integrated loudness keeps fixed memory for any duration: a histogram of
 // 9000 bins of 0.01 LU from -70 LUFS instead of a list of gating blocks.
+#include "effects/KWeighting.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -72,8 +74,7 @@ public:
     void publish (Readings& out) noexcept;
 
     double sampleRate = 48000.0;
-    double shelf[5] {};    // b0, b1, b2, a1, a2
-    double highPass[5] {}; // b0, b1, b2, a1, a2
+    KWeighting kWeighting;
     double filterState[2][4] {}; // per channel: shelf s1, s2, high-pass s1, s2
     int blockLength = 4800;
     int momentaryLength = 19200;
@@ -95,7 +96,6 @@ public:
     float truePeakValue = 0.0f;
 
 private:
-    void designFilters();
     void buildTruePeakTable();
 };
 } // namespace Corvelle

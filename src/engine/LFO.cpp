@@ -75,7 +75,7 @@ void LFO::seed() noexcept
 {
     if (deterministic)
     {
-        random.setSeed (24301);
+        random.setSeed (0x5eed);
         return;
     }
 

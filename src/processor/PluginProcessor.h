@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -44,6 +45,14 @@ public:
         bool renderStudioOffline = true;
         bool limiterOn = false;
         float limiterCeiling = -1.0f;
+    };
+
+    // One loudness measurement of a sound (largest momentary K-weighted loudness and sample peak).
+    struct LoudnessMeasurement
+    {
+        float loudness = -120.0f; // LUFS of the loudest 400 ms window; -120 when there is none
+        float peak = 0.0f;        // largest absolute sample of both channels, also when not ok
+        bool ok = false;          // loudness above -90
     };
 
     CorvelleAudioProcessor();
@@ -105,6 +114,19 @@ public:
     static juce::String prettyPresetName (juce::String name);
     static juce::StringArray getFactoryPresetNames();
     static std::unique_ptr<juce::XmlElement> getFactoryPresetXml (int index);
+
+    //==============================================================================
+    // Preset import (implemented in src/import/).
+    // Renders the values (plain, by parameter ID; missing ones take their defaults) with a private
+    // processor: note 48 (and 55 with twoNotes) held at 48 kHz for seconds, or for a length the
+    // attack chooses when seconds is 0 or less. Safe to call from several threads at once.
+    static LoudnessMeasurement measureLoudness (const std::map<juce::String, float>& values, double seconds,
+                                                bool twoNotes);
+    // The median loudness of the factory presets, measured once per process; -18 when none measures.
+    static float getImportLoudnessTarget();
+    // The same, giving up between renders once stop is set (false then; nothing is kept, so a later
+    // call measures afresh). A caller waiting for another thread's computation also watches stop.
+    static bool getImportLoudnessTarget (const std::atomic<bool>& stop, float& target);
 
     //==============================================================================
     // Edit history and sound slots A and B (message thread; calls from elsewhere change no history).

@@ -1,0 +1,215 @@
+#include "import/ImportLoudness.h"
+
+#include "import/ImportGraveyard.h"
+#include "import/LoudestWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+
+namespace PresetImport
+{
+namespace
+{
+constexpr double renderRate = 48000.0;
+constexpr int renderBlock = 512;
+
+void useStereoOutputOnly (juce::AudioProcessor& engine)
+{
+    if (engine.getTotalNumInputChannels() > 0)
+        if (auto* in = engine.getBus (true, 0))
+            in->enable (false);
+    if (auto* out = engine.getBus (false, 0))
+        if (out->getNumberOfChannels() != 2)
+            out->setCurrentLayout (juce::AudioChannelSet::stereo());
+    engine.disableNonMainBuses();
+}
+
+void makeDeterministic (CorvelleAudioProcessor& engine)
+{
+    engine.deterministic = true;
+    for (auto* voice : engine.voiceList)
+        if (voice != nullptr)
+            voice->setDeterministic (true);
+}
+
+// Sets every parameter from values (defaults where missing) and returns the attack A that
+// chooses the render length.
+double loadValues (CorvelleAudioProcessor& engine, const std::map<juce::String, float>& values, double seconds)
+{
+    double attack = 0.01;
+    const auto semis = values.find ("filter_env_semis");
+    const bool sweeping = semis != values.end() && semis->second > 6.0f;
+
+    for (auto* p : engine.getParameters())
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (param == nullptr)
+            continue;
+        const auto id = param->getParameterID();
+        const auto found = values.find (id);
+        float v = found != values.end() ? found->second : param->convertFrom0to1 (param->getDefaultValue());
+
+        if (id == "amp_attack")
+        {
+            if (seconds <= 0.0)
+                v = std::min (v, 2.0f); // a slow attack plays at most 2 s
+            attack = std::max (attack, (double) v);
+        }
+        else if (id == "fenv_attack" && sweeping)
+        {
+            attack = std::max (attack, (double) std::min (v, 2.0f));
+        }
+
+        const auto& range = param->getNormalisableRange();
+        v = juce::jlimit (range.start, range.end, v);
+        param->setValueNotifyingHost (param->convertTo0to1 (v));
+    }
+    return attack;
+}
+} // namespace
+
+double loudnessRenderSeconds (double seconds, double attack) noexcept
+{
+    return seconds > 0.0 ? seconds : juce::jlimit (0.6, 2.6, attack + 0.6);
+}
+
+CorvelleAudioProcessor::LoudnessMeasurement measureLoudness (const std::map<juce::String, float>& values,
+                                                            double seconds, bool twoNotes,
+                                                            LoudnessRenderTrace* trace)
+{
+    auto engine = std::make_unique<CorvelleAudioProcessor>();
+    useStereoOutputOnly (*engine);
+    engine->setRateAndBufferSizeDetails (renderRate, renderBlock);
+    makeDeterministic (*engine);
+    engine->qualityLevel.store (Corvelle::Quality::ECO);
+
+    const double attack = loadValues (*engine, values, seconds);
+    engine->prepareToPlay (renderRate, renderBlock);
+
+    const double length = loudnessRenderSeconds (seconds, attack);
+    const int blocks = (int) std::ceil (length * renderRate / renderBlock);
+    if (trace != nullptr)
+    {
+        trace->seconds = length;
+        trace->blocks = blocks;
+        trace->ampAttack = engine->paramValue (CorvelleAudioProcessor::AP::amp_attack);
+        if (trace->keepAudio)
+            trace->audio.setSize (2, blocks * renderBlock);
+    }
+
+    juce::AudioBuffer<float> buffer (2, renderBlock);
+    juce::MidiBuffer midi, none;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    if (twoNotes)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 55, (juce::uint8) 100), 0);
+
+    LoudestWindow analysis;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        engine->processBlock (buffer, b == 0 ? midi : none);
+        none.clear();
+        analysis.add (buffer.getReadPointer (0), buffer.getReadPointer (1), renderBlock);
+        if (trace != nullptr && trace->keepAudio)
+            for (int ch = 0; ch < 2; ++ch)
+                trace->audio.copyFrom (ch, b * renderBlock, buffer, ch, 0, renderBlock);
+    }
+
+    releasePrivateEngine (std::move (engine));
+
+    CorvelleAudioProcessor::LoudnessMeasurement result;
+    result.peak = analysis.peak();
+    if (analysis.valid())
+        result.loudness = analysis.loudestLufs();
+    result.ok = result.loudness > -90.0f;
+    return result;
+}
+
+float medianLoudnessTarget (std::vector<float> loudness)
+{
+    if (loudness.empty())
+        return -18.0f;
+    std::sort (loudness.begin(), loudness.end());
+    const size_t n = loudness.size();
+    return n % 2 == 1 ? loudness[n / 2] : 0.5f * (loudness[n / 2 - 1] + loudness[n / 2]);
+}
+} // namespace PresetImport
+
+namespace
+{
+// The factory presets' values, completed as a loaded preset would be.
+bool factoryPresetValues (int index, std::map<juce::String, float>& values)
+{
+    const auto xml = CorvelleAudioProcessor::getFactoryPresetXml (index);
+    if (xml == nullptr)
+        return false;
+
+    auto engine = std::make_unique<CorvelleAudioProcessor>();
+    const auto completed = engine->completeLoadedState (juce::ValueTree::fromXml (*xml), true);
+    PresetImport::releasePrivateEngine (std::move (engine));
+
+    for (const auto& child : completed)
+        if (child.hasType ("PARAM"))
+            values[child.getProperty ("id").toString()] = (float) (double) child.getProperty ("value");
+    return true;
+}
+
+struct TargetCache
+{
+    std::timed_mutex lock;
+    bool known = false;
+    float value = -18.0f;
+};
+
+TargetCache& targetCache()
+{
+    static TargetCache cache;
+    return cache;
+}
+} // namespace
+
+CorvelleAudioProcessor::LoudnessMeasurement CorvelleAudioProcessor::measureLoudness (
+    const std::map<juce::String, float>& values, double seconds, bool twoNotes)
+{
+    return PresetImport::measureLoudness (values, seconds, twoNotes);
+}
+
+bool CorvelleAudioProcessor::getImportLoudnessTarget (const std::atomic<bool>& stop, float& target)
+{
+    auto& cache = targetCache();
+    std::unique_lock<std::timed_mutex> guard (cache.lock, std::defer_lock);
+    while (! guard.try_lock_for (std::chrono::milliseconds (10)))
+        if (stop.load())
+            return false;
+
+    if (! cache.known)
+    {
+        std::vector<float> measured;
+        const int count = getFactoryPresetNames().size();
+        for (int n = 0; n < count; ++n)
+        {
+            if (stop.load())
+                return false; // a closing instance must not wait for 72 renders
+            std::map<juce::String, float> values;
+            if (! factoryPresetValues (n, values))
+                continue;
+            const auto m = measureLoudness (values, 0.0, false);
+            if (m.ok)
+                measured.push_back (m.loudness);
+        }
+        cache.value = PresetImport::medianLoudnessTarget (std::move (measured));
+        cache.known = true;
+    }
+    target = cache.value;
+    return true;
+}
+
+float CorvelleAudioProcessor::getImportLoudnessTarget()
+{
+    static const std::atomic<bool> never { false };
+    float target = -18.0f;
+    getImportLoudnessTarget (never, target);
+    return target;
+}
