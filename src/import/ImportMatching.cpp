@@ -162,7 +162,7 @@ void measureJob (Job& job, float target)
 }
 
 bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, const juce::String&)>& progress,
-                       const CorvelleAudioProcessor::ImportShared& shared, float target)
+                       const CorvelleAudioProcessor::ImportShared& shared, float target, int workerCount)
 {
     const auto total = (std::uint64_t) jobs.size();
     std::atomic<std::uint64_t> next { 0 }, done { 0 };
@@ -174,7 +174,7 @@ bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, 
         beginBlockingImport();
 
     std::vector<std::thread> workers;
-    const int count = loudnessWorkerCount (std::thread::hardware_concurrency());
+    const int count = workerCount > 0 ? workerCount : loudnessWorkerCount (std::thread::hardware_concurrency());
     for (int w = 0; w < count; ++w)
         workers.emplace_back ([&]
         {

@@ -24,10 +24,11 @@ float predictedLevel (const Measurement& m, float g, float target) noexcept;
 // Measures one job, with the rescue steps for slow, quiet and filtered-away sounds.
 void measureJob (Job& job, float target);
 
-// Measures all jobs on loudnessWorkerCount workers while reporting progress from this thread.
-// True when it ended because of a stop request (progress returned false, or shuttingDown).
+// Measures all jobs on loudnessWorkerCount workers (or on workers, when above 0) while reporting
+// progress from this thread. True when it ended because of a stop request (progress returned
+// false, or shuttingDown).
 bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, const juce::String&)>& progress,
-                       const CorvelleAudioProcessor::ImportShared& shared, float target);
+                       const CorvelleAudioProcessor::ImportShared& shared, float target, int workers = 0);
 
 // Sets the job's master gain for the target and notes where it falls short.
 void matchJobGain (Job& job, float target);

@@ -1,0 +1,161 @@
+#include "import/ImportPresetFile.h"
+
+namespace PresetImport
+{
+namespace
+{
+constexpr int maxNameCharacters = 80;
+constexpr size_t maxNameBytes = 240;
+// No preset of ours comes near this; a larger file under a candidate name only occupies it.
+constexpr juce::int64 maxComparedFileSize = 16 * 1024 * 1024;
+
+// The longest prefix of text that fits in maxBytes of UTF-8, cut between characters.
+juce::String limitUtf8Bytes (const juce::String& text, size_t maxBytes)
+{
+    if (text.getNumBytesAsUTF8() <= maxBytes)
+        return text;
+    juce::String result;
+    size_t bytes = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        const size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + n > maxBytes)
+            break;
+        bytes += n;
+        result += juce::String::charToString (c);
+    }
+    return result;
+}
+
+std::unique_ptr<juce::XmlElement> readComparable (const juce::File& file)
+{
+    if (file.getSize() > maxComparedFileSize)
+        return nullptr;
+    return juce::XmlDocument::parse (file);
+}
+
+bool writeWhole (const juce::File& target, const juce::String& text, juce::String& reason)
+{
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+        if (! out.openedOk())
+        {
+            reason = "cannot create the file";
+            return false;
+        }
+        const bool wrote = out.writeText (text, false, false, nullptr);
+        out.flush();
+        if (! wrote || out.getStatus().failed())
+        {
+            reason = "cannot write the file (disk full?)";
+            return false; // the incomplete temporary file goes with temp
+        }
+    }
+    // A short write at the flush leaves the stream's status clean: the size tells.
+    if (temp.getFile().getSize() != (juce::int64) text.getNumBytesAsUTF8())
+    {
+        reason = "cannot write the file (disk full?)";
+        return false;
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        reason = "cannot move the file into place";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+juce::String safeFileName (const juce::String& name)
+{
+    auto s = juce::File::createLegalFileName (name.trim());
+    s = s.trimCharactersAtStart (". ").trim();
+    if (s.isEmpty())
+        return "Untitled";
+    s = s.substring (0, maxNameCharacters);
+    s = limitUtf8Bytes (s, maxNameBytes);
+    return s;
+}
+
+std::unique_ptr<juce::XmlElement> buildPresetXml (const Job& job, const ImportRunContext& context)
+{
+    auto xml = std::make_unique<juce::XmlElement> (context.treeType);
+    xml->setAttribute ("presetName", job.patch.name);
+    if (job.patch.note.isNotEmpty())
+        xml->setAttribute ("importNote", job.patch.note);
+    for (const auto& param : context.params)
+    {
+        const auto it = job.values.find (param.id);
+        const float value = it != job.values.end() ? it->second : param.defaultValue;
+        auto* child = xml->createNewChildElement ("PARAM");
+        child->setAttribute ("id", param.id);
+        child->setAttribute ("value", (double) value);
+    }
+    return xml;
+}
+
+bool isSamePreset (const juce::XmlElement& existing, const juce::XmlElement& fresh, const ImportRunContext& context)
+{
+    if (! existing.getTagName().equalsIgnoreCase (fresh.getTagName())
+        || existing.getStringAttribute ("presetName") != fresh.getStringAttribute ("presetName")
+        || existing.getStringAttribute ("importNote") != fresh.getStringAttribute ("importNote"))
+        return false;
+
+    std::map<juce::String, juce::String> stored; // a later child with the same id wins
+    for (const auto* child : existing.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"))
+            stored[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
+
+    for (const auto* child : fresh.getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = child->getStringAttribute ("id");
+        juce::String old;
+        if (const auto it = stored.find (id); it != stored.end())
+            old = it->second;
+        else if (const auto* param = context.find (id))
+            old = param->defaultText;
+        else
+            return false;
+        if (old != child->getStringAttribute ("value"))
+            return false;
+    }
+    return true;
+}
+
+PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder, const ImportRunContext& context,
+                                 juce::File& written, juce::String& reason)
+{
+    const auto xml = buildPresetXml (job, context);
+    const auto bankFolder = importFolder.getChildFile (safeFileName (job.patch.source))
+                                .getChildFile (safeFileName (job.patch.bank));
+    bankFolder.createDirectory(); // a folder that cannot be made shows as a failed write below
+    const auto text = xml->toString();
+
+    const auto base = safeFileName (job.patch.name);
+    juce::File target;
+    for (int k = 1; k <= 999 && target == juce::File(); ++k)
+    {
+        const auto candidate = bankFolder.getChildFile (k == 1 ? base + ".preset" : base + " " + juce::String (k) + ".preset");
+        if (! candidate.existsAsFile())
+            target = candidate;
+        else if (const auto existing = readComparable (candidate); existing != nullptr && isSamePreset (*existing, *xml, context))
+            return PresetWrite::identical;
+    }
+    if (target == juce::File())
+    {
+        reason = "no free file name";
+        return PresetWrite::failed;
+    }
+    if (! target.isAChildOf (importFolder))
+    {
+        reason = "file name outside the import folder";
+        return PresetWrite::failed;
+    }
+    if (! writeWhole (target, text, reason))
+        return PresetWrite::failed;
+    written = target;
+    return PresetWrite::written;
+}
+} // namespace PresetImport

@@ -1,0 +1,47 @@
+// The run's rules for names: numbering prefixes go, placeholders are recognised, repeats hash alike.
+#include "import/ImportNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace PresetImport;
+
+TEST (ImportNames, CleanUpRemovesBankNumbering)
+{
+    const std::vector<std::pair<const char*, const char*>> cases {
+        { "01_Init", "Init" },           { "1_Init", "1 Init" },         { "  12 Pad_Name_ ", "Pad Name " },
+        { "007_Bass", "Bass" },          { "12_", "12 " },               { "99 Red Balloons", "Red Balloons" },
+        { "2022Lead", "2022Lead" },      { "Lead_Sync", "Lead Sync" },
+    };
+    for (const auto& [raw, clean] : cases)
+        EXPECT_EQ (cleanImportName (raw), juce::String (clean)) << raw;
+}
+
+TEST (ImportNames, PlaceholdersAndRealSounds)
+{
+    for (const char* name : { "INIT (2)", "Init", "init 3", "-x-", "---", "Thanks!", "Thank you :)", "Enjoy!",
+                              "More at: home", "more at", "01_Init" })
+        EXPECT_TRUE (isPlaceholderName (cleanImportName (name))) << name;
+    for (const char* name : { "Initial Pad", "1_Init", "Thank you for listening", "More at the shop", "--",
+                              "Init Bass 2", "Enjoy the Silence" })
+        EXPECT_FALSE (isPlaceholderName (cleanImportName (name))) << name;
+}
+
+TEST (ImportNames, RepeatsHashAlikeAcrossBanksButNotAcrossSources)
+{
+    Patch a;
+    a.source = "Spire";
+    a.bank = "Bank A";
+    a.name = "Pad";
+    a.params = { { "osc1_level", 0.5f }, { "filter_cutoff", 1200.0f } };
+    auto b = a;
+    b.bank = "Bank B";
+    b.params["osc1_level"] = 0.50001f; // the same at four decimals
+    auto c = a;
+    c.source = "Diva";
+    auto d = a;
+    d.params["filter_cutoff"] = 1200.5f;
+
+    EXPECT_EQ (soundHash (a), soundHash (b));
+    EXPECT_NE (soundHash (a), soundHash (c));
+    EXPECT_NE (soundHash (a), soundHash (d));
+}
