@@ -55,11 +55,11 @@ namespace
         return buffer;
     }
 
-    // One pass over the UTF-8 text, skipping quoted strings as the parser reads them. False when the
-    // nesting goes deeper than allowed; otherwise `out` is the text to parse.
-    bool prepare (const std::string& in, int maxDepth, std::string& out)
+    // One pass over the UTF-8 text, skipping quoted strings as the parser reads them. Fails when the
+    // nesting goes deeper or the members are more than allowed; otherwise `out` is the text to parse.
+    juce::Result prepare (const std::string& in, int maxDepth, int maxMembers, std::string& out)
     {
-        int depth = 0;
+        int depth = 0, members = 0;
         std::size_t copiedUpTo = 0;
         for (std::size_t i = 0; i < in.size(); ++i)
         {
@@ -73,7 +73,12 @@ namespace
             else if (c == '{' || c == '[')
             {
                 if (++depth > maxDepth)
-                    return false;
+                    return juce::Result::fail (jsonTooDeep);
+            }
+            else if (c == ':')
+            {
+                if (++members > maxMembers)
+                    return juce::Result::fail (jsonTooManyMembers);
             }
             else if (c == '}' || c == ']')
             {
@@ -95,16 +100,16 @@ namespace
             }
         }
         out.append (in, copiedUpTo, std::string::npos);
-        return true;
+        return juce::Result::ok();
     }
 }
 
-juce::Result parseUntrustedJson (const juce::String& text, juce::var& result, int maxDepth)
+juce::Result parseUntrustedJson (const juce::String& text, juce::var& result, int maxDepth, int maxMembers)
 {
     result = juce::var();
     std::string prepared;
-    if (! prepare (text.toStdString(), maxDepth, prepared))
-        return juce::Result::fail (jsonTooDeep);
+    if (const auto checked = prepare (text.toStdString(), maxDepth, maxMembers, prepared); checked.failed())
+        return checked;
     return juce::JSON::parse (juce::String::fromUTF8 (prepared.data(), int (prepared.size())), result);
 }
 

@@ -3,12 +3,15 @@
 
 namespace PresetImport
 {
-// JUCE's JSON parser recurses once per nesting level and reads integer and exponent digits into
-// fixed-width integers without an overflow check, so untrusted text is checked and prepared first:
-// nesting deeper than `maxDepth` fails with "nested too deeply"; a number literal with more digits
-// than those integers hold is handed to the parser as its nearest double in exponent form.
+// JUCE's JSON parser recurses once per nesting level, reads integer and exponent digits into
+// fixed-width integers without an overflow check, and finds each object member by a linear search
+// (a document of a million members takes minutes). So untrusted text is checked and prepared
+// first: nesting deeper than `maxDepth` fails with "nested too deeply", more than `maxMembers`
+// object members with "too many members"; a number literal with more digits than those integers
+// hold is handed to the parser as its nearest double in exponent form.
 inline constexpr const char* jsonTooDeep = "nested too deeply";
-juce::Result parseUntrustedJson (const juce::String& text, juce::var& result, int maxDepth = 256);
+inline constexpr const char* jsonTooManyMembers = "too many members";
+juce::Result parseUntrustedJson (const juce::String& text, juce::var& result, int maxDepth = 256, int maxMembers = 100000);
 
 // The number that a text begins with (after white space and an optional sign; "inf" and "nan" as
 // such), read in the C locale, or 0 when it begins with none.

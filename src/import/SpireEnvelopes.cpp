@@ -75,7 +75,7 @@ double spireSyncBeats (int s)
     return 4.0 * std::exp2 (-double ((s - 4) / 3)) * part[(s - 4) % 3];
 }
 
-LfoResult Translation::lfo (int n)
+LfoResult Translation::spireLfo (int n)
 {
     auto v = [&] (const char* suffix, float fallback) { return value (key ("lfo", n, suffix), fallback); };
     LfoResult r { 0, 0, 0, v ("_amp", 0.5f) * 0.48f };
@@ -158,7 +158,7 @@ namespace
         t.cutoffLfo = largest (c, 0.0f);
         if (t.cutoffLfo == 0)
             return;
-        const auto r = t.lfo (t.cutoffLfo);
+        const auto r = t.spireLfo (t.cutoffLfo);
         t.set ("lfo_rate", std::clamp (r.rate, 0.01f, 20.0f));
         t.set ("lfo_sync", float (r.sync));
         t.set ("lfo_shape", float (r.shape));
@@ -194,7 +194,7 @@ namespace
         t.pitchLfo = largest (t.pitchLfoAmount, 0.02f);
         if (t.pitchLfo == 0)
             return;
-        t.pitchLfoResult = t.lfo (t.pitchLfo);
+        t.pitchLfoResult = t.spireLfo (t.pitchLfo);
         const auto& r = t.pitchLfoResult;
         t.set ("lfo2_rate", std::clamp (r.rate, 0.01f, 20.0f));
         t.set ("lfo2_sync", float (r.sync));

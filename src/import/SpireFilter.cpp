@@ -35,7 +35,7 @@ namespace Spire
 namespace
 {
     // Resonance knob to peak height (dB) at 0, 0.25, 0.5, 0.75, 0.9, 1, per family 1 (and 7 on) to 5.
-    constexpr Pt resonanceGain[5][6] = {
+    constexpr Pt spireResonanceGain[5][6] = {
         { { 0, 0 }, { 0.25f, 4.9f }, { 0.5f, 11.5f }, { 0.75f, 22 }, { 0.9f, 28.9f }, { 1, 36.5f } },
         { { 0, 0 }, { 0.25f, 8.1f }, { 0.5f, 15 }, { 0.75f, 19.8f }, { 0.9f, 28.5f }, { 1, 31.4f } },
         { { 0, 0 }, { 0.25f, 3.5f }, { 0.5f, 6.5f }, { 0.75f, 8.3f }, { 0.9f, 14.5f }, { 1, 37.3f } },
@@ -47,7 +47,7 @@ namespace
     {
         float at0, at05, at09, high0, high05;
     };
-    constexpr Trim trims[4] = { { 0, -2.6f, 2.2f, 7, 11 }, { 6.2f, 13, 12.8f, 2, 10 }, { 1.3f, 2.4f, 1.6f, 5, 12 }, { 0, 1.2f, 8.4f, 0, 9 } };
+    constexpr Trim spireFilterTrim[4] = { { 0, -2.6f, 2.2f, 7, 11 }, { 6.2f, 13, 12.8f, 2, 10 }, { 1.3f, 2.4f, 1.6f, 5, 12 }, { 0, 1.2f, 8.4f, 0, 9 } };
 
     enum Class { ladderLowPass, svtLowPass, bandPass, highPass, notch, noEquivalent, mutes };
 
@@ -163,7 +163,7 @@ namespace
         const bool trimmed = family == 1 || family == 3 || ((family == 2 || family == 4) && mode <= 3);
         if (! trimmed)
             return 0;
-        const auto& tr = trims[family - 1];
+        const auto& tr = spireFilterTrim[family - 1];
         const float q1 = std::clamp (q, 0.0f, 0.9f);
         float trim = q1 <= 0.5f ? tr.at0 + 2 * q1 * (tr.at05 - tr.at0) : tr.at05 + (q1 - 0.5f) * (tr.at09 - tr.at05) / 0.4f;
         if (c > 0.8f)
@@ -239,7 +239,7 @@ void filterSettings (Translation& t)
     const Class k = modeClass (f.family, f.mode);
     const float trim = cutoffTrim (f.family, f.mode, c, q);
     const float fc = std::clamp (spireFilterFd (f.family, c) * std::exp2 ((trim + f.staticOffset) / 12), 8.0f, 40000.0f);
-    const float peak = q <= 0 || f.family == 6 ? 0.0f : spireLinear (resonanceGain[f.family >= 2 && f.family <= 5 ? f.family - 1 : 0], q);
+    const float peak = q <= 0 || f.family == 6 ? 0.0f : spireLinear (spireResonanceGain[f.family >= 2 && f.family <= 5 ? f.family - 1 : 0], q);
 
     if (k == noEquivalent || k == mutes)
     {

@@ -23,11 +23,18 @@ namespace
 
 bool readSpireJson (const juce::String& text, SpireValues& values, juce::String& error)
 {
+    // A preset has 722 values; far more members can only be damage or an attack.
+    constexpr int mostMembers = 20000;
     juce::var root;
-    const auto parsed = parseUntrustedJson (text, root);
+    const auto parsed = parseUntrustedJson (text, root, 256, mostMembers);
     if (parsed.failed() && parsed.getErrorMessage() == jsonTooDeep)
     {
         error = "Spire JSON nested too deeply";
+        return false;
+    }
+    if (parsed.failed() && parsed.getErrorMessage() == jsonTooManyMembers)
+    {
+        error = "Spire JSON with too many values";
         return false;
     }
     auto* object = root.getDynamicObject();

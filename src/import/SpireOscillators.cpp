@@ -92,7 +92,7 @@ namespace
         }
     }
 
-    bool wavetableWave (int index, int& wave, float& shape)
+    bool spireWavetableWave (int index, int& wave, float& shape)
     {
         switch (index)
         {
@@ -112,7 +112,7 @@ namespace
         switch (o.type)
         {
             case 0:
-                if (o.wtMix >= 0.85f && wavetableWave (o.wave, r.wave, r.shape))
+                if (o.wtMix >= 0.85f && spireWavetableWave (o.wave, r.wave, r.shape))
                 {
                     t.notes.add ("wavetable approximated with the nearest Tonewarden wave");
                     break;

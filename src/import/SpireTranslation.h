@@ -78,7 +78,7 @@ struct Translation
     void set (const juce::String& id, float v) { builder.set (id, v); }
 
     RouteSums route (int target, Depth scale) const;
-    LfoResult lfo (int n);
+    LfoResult spireLfo (int n);
 };
 
 std::string key (const char* stem, int n, const std::string& suffix);

@@ -279,6 +279,19 @@ TEST (SpireJson, ErrorTexts)
         EXPECT_FALSE (r.ok) << text.substring (0, 40);
         EXPECT_EQ (r.error, error) << text.substring (0, 40);
     }
+    // Object members are found by a linear search, so a flood of them is refused before parsing.
+    juce::StringArray members;
+    for (int i = 0; i < 20001; ++i)
+        members.add ("\"k" + juce::String (i) + "\":0.5");
+    const auto flood = readJson ("{\"parameters\":{" + members.joinIntoString (",") + "}}");
+    EXPECT_EQ (flood.error, "Spire JSON with too many values");
+    SpireValues all;
+    for (const auto& name : SpireFormat::parameterOrder())
+        all[name] = 0.5f;
+    const auto full = readJson (tw::test::spireJson (all));
+    ASSERT_TRUE (full.ok) << full.error;
+    EXPECT_EQ (full.presets[0].second.size(), 722u);
+
     // Brackets inside strings do not count as nesting.
     EXPECT_TRUE (readJson (R"({"parameters":{"a":")" + juce::String::repeatedString ("[", 1000) + R"("}})").ok);
 }
