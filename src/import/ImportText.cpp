@@ -43,11 +43,11 @@ bool isValidUtf8 (const unsigned char* s, size_t size) noexcept
 
 juce::String textFromBytes (const void* data, size_t size)
 {
+    if (data == nullptr || size == 0)
+        return {};
     const auto* bytes = static_cast<const unsigned char*> (data);
     if (const void* zero = std::memchr (bytes, 0, size))
         size = (size_t) (static_cast<const unsigned char*> (zero) - bytes);
-    if (size == 0)
-        return {};
     if (isValidUtf8 (bytes, size))
         return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) size);
 

@@ -94,6 +94,18 @@ TEST (DivaReader, NumbersThatAreNotFiniteReadAsTheDefault)
     EXPECT_EQ (dv (s, "X", "g", 7.0f), 0.0f);
 }
 
+TEST (DivaReader, ExponentsTooLongForTheNumberReader)
+{
+    // Found by fuzzing: a long run of exponent digits overflowed the framework's reader.
+    const auto s = parseDivaSections ("#cm=X\na=0E0522222222222222222222222222\nb=1e-99999999999999\nc=2.5e00000000003\n"
+                                      "d=-7E+123456789012\ne=3e-0000000000000000001\n");
+    EXPECT_EQ (dv (s, "X", "a", 7.0f), 7.0f); // beyond any float: the default
+    EXPECT_EQ (dv (s, "X", "b", 7.0f), 0.0f);
+    EXPECT_EQ (dv (s, "X", "c", 7.0f), 2500.0f);
+    EXPECT_EQ (dv (s, "X", "d", 7.0f), 7.0f);
+    EXPECT_FLOAT_EQ (dv (s, "X", "e", 7.0f), 0.3f);
+}
+
 TEST (DivaSources, ResolvingSourcesThroughTheModProcessors)
 {
     const auto s = parseDivaSections ("#cm=MOD\nISrc=14\nQSrc=20\nA1Src=14\nA2Src=14\nM1Src=6\nM2Src=15\nRSrc=16\n");

@@ -72,21 +72,23 @@ juce::MemoryBlock repeatOnlyEntry (const juce::MemoryBlock& one, int times)
     juce::MemoryBlock local (one.getData(), directory);
     juce::MemoryBlock record (static_cast<const char*> (one.getData()) + directory, end - directory);
 
-    juce::MemoryBlock out;
-    for (int i = 0; i < times; ++i)
-        out.append (local.getData(), local.getSize());
-    for (int i = 0; i < times; ++i)
-    {
-        put32 (record, 42, (juce::uint32) (local.getSize() * (size_t) i));
-        out.append (record.getData(), record.getSize());
-    }
     juce::MemoryBlock tail (static_cast<const char*> (one.getData()) + end, one.getSize() - end);
     put16 (tail, 8, (juce::uint32) times);
     put16 (tail, 10, (juce::uint32) times);
     put32 (tail, 12, (juce::uint32) (record.getSize() * (size_t) times));
     put32 (tail, 16, (juce::uint32) (local.getSize() * (size_t) times));
-    out.append (tail.getData(), tail.getSize());
-    return out;
+
+    // Sized once: growing a block a hundred thousand times would copy it as often.
+    juce::MemoryOutputStream out ((local.getSize() + record.getSize()) * (size_t) times + tail.getSize());
+    for (int i = 0; i < times; ++i)
+        out.write (local.getData(), local.getSize());
+    for (int i = 0; i < times; ++i)
+    {
+        put32 (record, 42, (juce::uint32) (local.getSize() * (size_t) i));
+        out.write (record.getData(), record.getSize());
+    }
+    out.write (tail.getData(), tail.getSize());
+    return out.getMemoryBlock();
 }
 
 void declareSize (juce::MemoryBlock& b, int index, juce::uint32 size)
@@ -120,7 +122,7 @@ juce::MemoryBlock noise (size_t size, juce::int64 seed)
 juce::String divaText (const juce::String& body)
 {
     auto text = "#AM=Diva\n#Vers=1\n#Endian=little\n" + body;
-    if (text.length() <= 1 << 20)
+    if (text.length() <= 64 << 10)
         tw::test::saveSeed ("DivaFuzzer", text);
     seedImportData ("fixture.h2p", bytesOf (text));
     return text;
@@ -286,7 +288,7 @@ FeedB=30
 
 void seedImportData (const juce::String& fileName, const juce::MemoryBlock& bytes)
 {
-    if (bytes.getSize() <= 1 << 20) // large fixtures make slow seeds
+    if (bytes.getSize() <= 64 << 10) // large fixtures make slow seeds
         tw::test::saveSeed ("ImportDataFuzzer", importfuzz::encode (fileName, bytes));
 }
 } // namespace importfixture

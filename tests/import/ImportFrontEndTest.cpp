@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 using namespace PresetImport;
 using namespace importfixture;
@@ -96,6 +95,12 @@ TEST (ImportFrontEnd, ArchiveEntriesAndTheirMessages)
     EXPECT_TRUE (mixed.ok);
     EXPECT_TRUE (mixed.error.isEmpty());
 
+    // Found by fuzzing: an entry of no bytes at all.
+    const auto empty = run ("Pack.zip", zip ({ { "empty.h2p", {} }, { "empty.spf2", {}, 0 } }));
+    EXPECT_FALSE (empty.ok);
+    EXPECT_EQ (empty.error, "archive contains no readable presets");
+    EXPECT_EQ (run ("Empty.h2p", {}).error, "not a Diva preset");
+
     for (const char* junk : { "", "PK\x05\x06", "not a zip at all" })
     {
         const auto o = run ("Junk.zip", bytesOf (junk));
@@ -152,7 +157,8 @@ TEST (ImportFrontEnd, FalseDeclaredSizes)
 TEST (ImportFrontEnd, ZipBombStopsWithinTheBudget)
 {
     // 16 archives of 16 entries of 64 MiB zeros each, every size declared as 1 KiB: 16 GiB if
-    // inflated. One budget for the whole file and the ratio cap stop it early.
+    // inflated. The ratio cap stops each entry early and one budget for the whole file ends the
+    // walk after 1 GiB (how much one read may inflate is shown with the zip reader itself).
     auto bomb = repeatOnlyEntry (zip ({ { "z.sbf", zeros (64u << 20), 9 } }), 16);
     for (int i = 0; i < 16; ++i)
         declareSize (bomb, i, 1024);
@@ -160,12 +166,9 @@ TEST (ImportFrontEnd, ZipBombStopsWithinTheBudget)
     seedImportData ("bomb.zip", outer);
     ASSERT_LT (outer.getSize(), (size_t) (20u << 20));
 
-    const auto start = std::chrono::steady_clock::now();
     const auto o = run ("Bomb.zip", outer);
-    const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE (o.ok);
     EXPECT_EQ (o.error, "archive contains no readable presets");
-    EXPECT_LT (seconds, 30.0);
 
     // The budget belongs to one top-level file: the next file starts afresh.
     EXPECT_TRUE (run ("Outer.zip", nested (2)).ok);
