@@ -1,0 +1,63 @@
+// Spire sounds from the fixture writer, completed as an import completes them and matched by the
+// import's loudness matching, play at the factory presets' loudness.
+#include "import/ImportMatching.h"
+#include "import/ImportRunContext.h"
+#include "import/SpireFixtures.h"
+#include "import/SpireImport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+// Every parameter: the patch's value clamped to its range, or the default where it has none.
+std::map<juce::String, float> complete (const PresetImport::Patch& patch, const PresetImport::ImportRunContext& context)
+{
+    std::map<juce::String, float> values;
+    for (const auto& p : context.params)
+    {
+        const auto it = patch.params.find (p.id);
+        const bool usable = it != patch.params.end() && std::isfinite (it->second);
+        values[p.id] = usable ? juce::jlimit (p.start, p.end, it->second) : p.defaultValue;
+    }
+    return values;
+}
+} // namespace
+
+TEST (SpireLoudness, ImportedSoundsMatchTheFactoryLoudness)
+{
+    // Full oscillator mix: Tonewarden's master gain can then lift every sound to the target.
+    auto spirePlainSound = [] (PresetImport::SpireValues extra = {})
+    {
+        extra.emplace ("mix_osc1", 1.0f);
+        return tw::test::spirePlainSound (extra);
+    };
+    const auto bank = tw::test::spireBank (
+        { tw::test::spireRecord ("Saw", spirePlainSound(), 0),
+          tw::test::spireRecord ("Pad", spirePlainSound ({ { "osc1_ucnt", 0.004004f }, { "env1_att", 0.3f }, { "rev_wet", 0.4f },
+                                                           { "mix_osc2", 1 }, { "osc2_ucnt", 0.004004f }, { "osc2_note", 0.5f }, { "osc2_oct", 0.5f } }), 0),
+          tw::test::spireRecord ("Bass", spirePlainSound ({ { "osc1_oct", 0.375f }, { "flt1_cut", 0.6f }, { "flt1_res", 0.2f },
+                                                            { "mix_osc2", 1 }, { "osc2_oct", 0.375f }, { "osc2_note", 0.5f } }), 0),
+          tw::test::spireRecord ("Bell", spirePlainSound ({ { "osc1_type", 2.0f / 999 }, { "osc1_ctrlA", 0.4f }, { "env1_sus", 0 },
+                                                            { "env1_dec", 0.6f } }), 0) });
+    std::vector<PresetImport::Patch> patches;
+    juce::String error;
+    ASSERT_TRUE (PresetImport::importSpire (tw::test::toBlock (bank), "Fixture", "Fixture", patches, error)) << error;
+    ASSERT_EQ (patches.size(), 4u);
+
+    CorvelleAudioProcessor processor;
+    const auto context = PresetImport::ImportRunContext::from (processor, processor.apvts.state.getType().toString());
+    const float target = CorvelleAudioProcessor::getImportLoudnessTarget();
+    for (const auto& patch : patches)
+    {
+        PresetImport::Job job { patch, complete (patch, context) };
+        PresetImport::measureJob (job, target);
+        ASSERT_TRUE (job.ok) << patch.name;
+        const float measured = job.loudness;
+        PresetImport::matchJobGain (job, target);
+        const auto heard = CorvelleAudioProcessor::measureLoudness (job.values, 0, false);
+        ASSERT_TRUE (heard.ok) << patch.name;
+        EXPECT_NEAR (heard.loudness, target, 1.0) << patch.name << " at master gain " << job.values["master_gain"] << ", measured " << measured << " (peak " << job.peak << "), notes: " << job.patch.note;
+    }
+}
