@@ -18,3 +18,16 @@ void testkit::pumpMessages (int milliseconds)
         juce::Thread::sleep (1);
     } while (juce::Time::getMillisecondCounterHiRes() < end);
 }
+
+bool testkit::pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return done();
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
