@@ -1,21 +1,246 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include "editor/OpenGestureGuard.h"
+#include "library/PresetLibrary.h"
+
+#include <array>
+#include <memory>
+#include <vector>
 
 class CorvelleAudioProcessor;
 
-// The plug-in window. While it exists the processor measures loudness for the meters.
-class CorvelleAudioProcessorEditor : public juce::AudioProcessorEditor
+// The plug-in window: every control of the sound bound to its parameter, the top bar, the
+// on-screen keyboard and the status line, on one panel that scales from 0.7 to 2 times its
+// design size. While it exists the processor measures loudness for the meters.
+class CorvelleAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer,
+                                     private PresetLibrary::Listener
 {
 public:
+    // How a knob's or fader's value is shown and typed (component property "unit").
+    enum class Unit
+    {
+        plain = 0,
+        percent,
+        hertz,
+        seconds,
+        semitones,
+        cents,
+        count,
+        factor,
+        bipolarPercent,
+        semitonesFine,
+        highPassHertz,
+        glideSeconds,
+        noteValue,
+        pitchBend,
+        detuneCents,
+        fineFactor,
+        truePeakDecibels
+    };
+
+    // Stand-ins for the window's own widgets until they exist.
+    using QualityButton = juce::TextButton;
+    using StatusBar = juce::Component;
+    using MeterButton = juce::TextButton;
+    using MasterPanel = juce::Component;
+    using Keyboard = juce::MidiKeyboardComponent;
+    class LookAndFeel;
+
+    static constexpr int designWidth = 1400;
+    static constexpr int designHeightWithKeyboard = 928;
+    static constexpr int designHeightWithoutKeyboard = 766;
+    static constexpr float minScale = 0.7f, maxScale = 2.0f, defaultScale = 0.85f;
+
     explicit CorvelleAudioProcessorEditor (CorvelleAudioProcessor&);
     ~CorvelleAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
-    void resized() override {}
+    void resized() override;
+
+    // The display text of a knob's or fader's value, chosen by its "unit" property.
+    juce::String formatValue (const juce::Slider& slider) const;
 
 private:
+    friend struct EditorProbe;  // the tests' view of the controls and bindings
+
+    void timerCallback() override;
+    void libraryChanged() override {}
+    void libraryFavoritesChanged() override {}
+    void libraryRecentChanged() override {}
+
+    // Construction steps.
+    void setupTopBar();
+    void startLibrary();
+    void setupSlotAndUndoButtons();
+    void setupSectionControls();
+    void setupOscillatorSection();
+    void setupFilterAndEnvelopeSections();
+    void setupModulatorSections();
+    void setupEffectSections();
+    void setupSequencerAndArpSections();
+    void setupKeyboardStrip();
+    void bindSectionControls();
+    void bindOscillatorsFilterEnvelopes();
+    void bindModulatorsAndEffects();
+    void bindVoiceSequencerArp();
+    void bindNoteValueKnob (const char* parameterId, juce::Slider& knob);
+    void bindVoiceMode();
+    void applySizeRules (float requestedScale);
+    void drainScope();
+
+    // Layout, in design units scaled by s.
+    void layoutTopBar (float s);
+    void layoutUpperSections (float s);
+    void layoutLowerSections (float s);
+    void layoutEffects (float s);
+    void layoutKeyboardStrip (float s);
+
+    // Painting: the cached chrome, then the live layer.
+    void paintChrome (juce::Graphics&);
+    void paintLogo (juce::Graphics&) const;
+    void paintSectionChrome (juce::Graphics&) const;
+    void paintModulationChrome (juce::Graphics&) const;
+    void paintKeyboardStripChrome (juce::Graphics&) const;
+    void drawPanel (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title, juce::Colour accent) const;
+    void drawScreen (juce::Graphics&, juce::Rectangle<int> area, int columns, int rows) const;
+    void drawWell (juce::Graphics&, juce::Rectangle<int> area, float corner) const;
+    void paintLiveLayer (juce::Graphics&);
+    void drawTempo (juce::Graphics&) const;
+    void drawScope (juce::Graphics&) const;
+    void drawFilterCurve (juce::Graphics&) const;
+    void drawEnvelope (juce::Graphics&, juce::Rectangle<int> area, const char* prefix, juce::Colour colour) const;
+    void drawLfoShape (juce::Graphics&, juce::Rectangle<int> area, const char* shapeId, const char* rateId, const char* depthId,
+                       const char* syncId) const;
+    void drawMeter (juce::Graphics&) const;
+    void drawWavePreviews (juce::Graphics&) const;
+    void drawControlTexts (juce::Graphics&) const;
+    // A parameter's plain value by ID; 0 for an ID the tree does not know.
+    float plain (const char* parameterId) const;
+
+    // Styling and binding helpers of the section controls.
+    void setupKnob (juce::Slider& knob, const juce::String& label, juce::Colour accent, Unit unit);
+    void setupFader (juce::Slider& fader, const juce::String& label, juce::Colour accent, Unit unit);
+    void setupCombo (juce::ComboBox& box, juce::Colour accent, const juce::StringArray& items);
+    void setupToggle (juce::TextButton& button, const juce::String& text, juce::Colour accent);
+    void setupStepBar (juce::Slider& bar);
+    void attachSlider (const char* parameterId, juce::Slider& slider);
+    void attachCombo (const char* parameterId, juce::ComboBox& box);
+    void attachButton (const char* parameterId, juce::Button& button);
+
+    // Commands of the top bar and the small toggles.
+    void updateVoiceModeButtons();
+    void setVoiceMode (int mode);
+    void updateSlotButtons();
+    void selectSlot (int slot);
+    void toggleNoteSync (const char* parameterId, int& memory);
+    void updateLfoSyncUi();
+    void updateTempoSyncUi();
+    void setOctave (int octave);
+    void setParameterAsGesture (const char* parameterId, float plainValue);
+
+    //==============================================================================
+    PresetLibrary& library;
+    juce::TextButton favouriteButton;
+    juce::StringArray factoryNames;
     CorvelleAudioProcessor& processor;
+    std::unique_ptr<LookAndFeel> lookAndFeel;
+    juce::TooltipWindow tooltipWindow { this, 800 };
+    bool shownEdited = false;
+    int timerTicks = 0;
+
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
+    std::vector<std::shared_ptr<void>> attachmentHolders;
+    std::shared_ptr<juce::ParameterAttachment> voiceModeAttachment;
+    OpenGestureGuard gestureGuard;
+
+    float scaleFactor = defaultScale;
+    bool keyboardVisible = true;
+
+    juce::TextButton menuButton { "MENU" }, prevButton, nextButton, presetButton;
+    juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copyButton { "A>B" }, undoButton, redoButton;
+    std::unique_ptr<QualityButton> qualityButton;
+    MeterButton meterButton { "Output meter" };
+    std::unique_ptr<MasterPanel> masterPanel;
+
+    juce::ComboBox reverbType;
+    std::unique_ptr<StatusBar> statusBar;
+
+    // Section controls, in the order they are set up.
+    std::array<juce::ComboBox, 4> oscWave;
+    juce::ComboBox subWave;
+    std::array<juce::Slider, 4> oscTune, oscFine, oscShape;
+    std::array<juce::TextButton, 4> oscUnison;
+    std::array<juce::Slider, 6> mixerFaders;   // OSC 1..4, SUB, NOISE
+    std::array<juce::Slider, 6> filterKnobs;   // CUTOFF, RESO, DRIVE, ENV, KEY, HPF
+    juce::TextButton legacyBadge { "LIN" };
+    juce::ComboBox filterType, filterMode;
+    std::array<juce::Slider, 5> ampEnvKnobs, filterEnvKnobs;  // ATTACK, DECAY, SUSTAIN, RELEASE, VEL
+    std::array<juce::Slider, 2> lfoRate, lfoDepth, lfoSyncKnobs;
+    std::array<juce::TextButton, 2> lfoSyncButtons;
+    std::array<int, 2> lfoSyncMemory { 4, 4 };
+    std::array<int, 2> lfoSyncShown { -1, -1 };
+    std::array<juce::ComboBox, 2> lfoShape;
+    juce::Slider unisonVoices, unisonDetune, unisonSpread;
+    juce::TextButton unisonFree;
+    juce::Slider masterGain, glideTime;
+    std::array<juce::TextButton, 3> voiceModeButtons;  // POLY, MONO, LEGATO
+    // MIX, RATE, DEPTH (chorus); MIX, TIME, FEEDBACK (delay); DRIVE; MIX, SIZE, DAMP (reverb);
+    // TONE, WIDTH, FOLD, DRY/WET.
+    std::array<juce::Slider, 14> fxKnobs;
+    juce::TextButton fxClean, reverbMod;
+    juce::Slider delaySyncKnob;
+    juce::TextButton delaySyncButton;
+    juce::ComboBox delaySyncRight, delayRepeat;
+    juce::TextButton delayPingPong;
+    std::array<juce::Slider, 4> delayHiddenSliders;  // FINE L, FINE R, FINE REPEAT, CENTRE ECHO
+    juce::TextButton seqSyncButton;
+    std::array<int, 2> tempoSyncMemory { 5, 6 };
+    std::array<int, 2> tempoSyncShown { -1, -1 };
+    std::array<juce::Slider, 4> macroKnobs;
+    std::array<juce::ComboBox, 4> modSource, modDestination;
+    std::array<juce::Slider, 4> modAmount;
+    std::array<juce::Slider, 16> seqSteps;
+    juce::TextButton seqOn;
+    juce::Slider seqRate, seqSyncKnob;
+    juce::ComboBox seqMode;
+    juce::TextButton arpOn, holdOn, arpSync, arpSwing, chordOn;
+    juce::ComboBox arpRate, arpMode;
+    juce::Slider arpOctaves;
+    juce::ComboBox chordType;
+
+    std::unique_ptr<Keyboard> keyboard;
+    juce::Slider pitchWheel, modWheel;
+    juce::TextButton octaveDownButton { juce::String::fromUTF8 ("\xe2\x80\x93") }, octaveUpButton { "+" };
+    int keyboardOctave = 2;
+
+    std::vector<juce::Slider*> labelledSliders;
+
+    // Rectangles of the layout that painting and the live graphs use.
+    juce::Rectangle<int> topBarArea, logoArea, bpmArea;
+    std::array<juce::Rectangle<int>, 10> sectionAreas;
+    std::array<juce::Rectangle<int>, 4> oscWellAreas, oscScreenAreas;
+    juce::Rectangle<int> scopeScreenArea, stepRowArea, filterScreenArea, ampEnvScreenArea, filterEnvScreenArea;
+    std::array<juce::Rectangle<int>, 2> lfoColumnAreas, lfoScreenAreas;
+    juce::Rectangle<int> meterArea;
+    std::array<juce::Rectangle<int>, 5> fxGroupAreas;
+    juce::Rectangle<int> keyboardStripArea;
+    std::array<juce::Rectangle<int>, 4> keyboardWellAreas;
+
+    // Chrome cache and the live display's state (kept up to date by the timer).
+    juce::Image chromeImage;
+    float chromeScale = 1.0f;
+    int chromeRenders = 0;
+    std::array<float, 1024> scopeRing {};
+    int scopeWritePos = 0;
+    float outputLevel = 0.0f;
+    bool overMark = false, limiterMark = false;
+    float shownReductionDb = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelleAudioProcessorEditor)
 };

@@ -1,0 +1,376 @@
+// The live layer of the window: tempo, oscilloscope, filter response, envelopes, LFOs, the output
+// meter, the oscillators' wave previews and the texts of the controls. Nothing is kept between
+// paints: everything is computed from the parameters and the timer's scope ring.
+#include "editor/PluginEditor.h"
+
+#include "editor/LiveGraphMath.h"
+#include "editor/SyncKnobAttachment.h"
+#include "editor/UiTheme.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+juce::Colour at (juce::Colour c, int alpha)
+{
+    return c.withAlpha ((juce::uint8) alpha);
+}
+
+void text (juce::Graphics& g, const juce::String& t, juce::Rectangle<float> area, juce::Justification j, juce::Colour colour,
+           float height, const char* style, float kerning)
+{
+    g.setColour (colour);
+    UiTheme::drawFitted (g, t, area, j, height, style, kerning);
+}
+
+juce::Rectangle<float> inner (juce::Rectangle<int> r, float dx, float dy)
+{
+    return { (float) r.getX() + dx, (float) r.getY() + dy, juce::jmax (0.0f, (float) r.getWidth() - 2.0f * dx),
+             juce::jmax (0.0f, (float) r.getHeight() - 2.0f * dy) };
+}
+
+void strokeTwice (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int glowAlpha, float glow, float line, bool round)
+{
+    const auto joint = round ? juce::PathStrokeType::curved : juce::PathStrokeType::mitered;
+    const auto cap = round ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt;
+    g.setColour (at (colour, glowAlpha));
+    g.strokePath (path, juce::PathStrokeType (glow, joint, cap));
+    g.setColour (colour);
+    g.strokePath (path, juce::PathStrokeType (line, joint, cap));
+}
+} // namespace
+
+float CorvelleAudioProcessorEditor::plain (const char* parameterId) const
+{
+    const auto* raw = processor.apvts.getRawParameterValue (parameterId);
+    return raw != nullptr ? raw->load() : 0.0f;
+}
+
+void CorvelleAudioProcessorEditor::paintLiveLayer (juce::Graphics& g)
+{
+    drawTempo (g);
+    drawScope (g);
+    drawFilterCurve (g);
+    drawEnvelope (g, ampEnvScreenArea, "amp", UiTheme::mint);
+    drawEnvelope (g, filterEnvScreenArea, "fenv", UiTheme::amber);
+    drawLfoShape (g, lfoScreenAreas[0], "lfo_shape", "lfo_rate", "lfo_depth", "lfo_sync");
+    drawLfoShape (g, lfoScreenAreas[1], "lfo2_shape", "lfo2_rate", "lfo2_depth", "lfo2_sync");
+    drawMeter (g);
+    drawWavePreviews (g);
+    drawControlTexts (g);
+}
+
+void CorvelleAudioProcessorEditor::drawTempo (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    const auto b = bpmArea.toFloat();
+    g.setColour (UiTheme::screenFill);
+    g.fillRoundedRectangle (b, 5.0f * s);
+    g.setColour (UiTheme::wellEdge);
+    g.drawRoundedRectangle (b.reduced (0.5f), 5.0f * s, 1.0f);
+    text (g, juce::String (processor.hostBpm.load(), 1), b.withWidth (juce::jmax (0.0f, b.getWidth() - 32.0f * s)),
+          juce::Justification::centredRight, UiTheme::cyan, 15.0f * s, "Demi Bold", 0.04f);
+    text (g, "BPM", { b.getRight() - 30.0f * s, b.getY(), 26.0f * s, b.getHeight() }, juce::Justification::centredLeft,
+          UiTheme::textLo, 8.5f * s, "Demi Bold", 0.16f);
+}
+
+void CorvelleAudioProcessorEditor::drawScope (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    const auto area = inner (scopeScreenArea, 6.0f * s, 8.0f * s);
+    const float yc = area.getY() + area.getHeight() / 2.0f;
+    const auto trace = LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos);
+
+    juce::Path path;
+    for (int k = 0; k < LiveGraphMath::scopePoints; ++k)
+    {
+        const float x = area.getX() + (float) k * area.getWidth() / (float) (LiveGraphMath::scopePoints - 1);
+        const float y = yc - trace[(size_t) k] * area.getHeight() / 2.0f;
+        if (k == 0)
+            path.startNewSubPath (x, y);
+        else
+            path.lineTo (x, y);
+    }
+    auto fill = path;
+    fill.lineTo (area.getRight(), yc);
+    fill.lineTo (area.getX(), yc);
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (at (UiTheme::cyan, 0x29), 0.0f, area.getY(), at (UiTheme::cyan, 0), 0.0f, yc, false));
+    g.fillPath (fill);
+    strokeTwice (g, path, UiTheme::cyan, 0x2e, 4.0f * s, 1.4f * s, true);
+
+    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
+    const auto caption = "OSC1 " + oscWave[0].getText().toUpperCase() + juce::String::fromUTF8 ("  \xc2\xb7  OSC2 ")
+                         + oscWave[1].getText().toUpperCase() + juce::String::fromUTF8 ("  \xc2\xb7  ")
+                         + filterType.getText().toUpperCase();
+    text (g, caption,
+          juce::Rectangle<int> (scopeScreenArea.getX() + r (10), scopeScreenArea.getY() + r (6), scopeScreenArea.getWidth() - 2 * r (10), r (12)).toFloat(),
+          juce::Justification::centredLeft, UiTheme::textLo, 9.5f * s, "Demi Bold", 0.10f);
+}
+
+void CorvelleAudioProcessorEditor::drawFilterCurve (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    const auto area = inner (filterScreenArea, 4.0f * s, 6.0f * s);
+    LiveGraphMath::FilterView view;
+    view.cutoff = plain ("filter_cutoff");
+    view.resonance = plain ("filter_res");
+    view.mode = (int) plain ("filter_mode");
+    view.ladder = (int) plain ("filter_type") == 1;
+    view.highPass = plain ("hpf_cutoff");
+    const float envHz = 8000.0f * plain ("filter_env_amount");
+    const float semis = plain ("filter_env_semis");
+
+    const auto xOf = [&] (float f) { return area.getX() + area.getWidth() * LiveGraphMath::frequencyPosition (f); };
+    const auto yOf = [&] (float f, float c) { return area.getY() + area.getHeight() * LiveGraphMath::levelPosition (view.magnitude (f, c)); };
+    const auto responsePath = [&] (float c) {
+        juce::Path path;
+        const int n = juce::jmax ((int) area.getWidth() / 2, 60);
+        for (int i = 0; i <= n; ++i)
+        {
+            const float t = (float) i / (float) n;
+            const float x = area.getX() + t * area.getWidth(), y = yOf (20.0f * std::pow (1000.0f, t), c);
+            if (i == 0)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+        return path;
+    };
+
+    const std::pair<float, const char*> grid[] = { { 100.0f, "100" }, { 1000.0f, "1k" }, { 10000.0f, "10k" } };
+    for (const auto& [f, label] : grid)
+    {
+        g.setColour (UiTheme::screenGrid);
+        g.fillRect (xOf (f), area.getY(), 1.0f, area.getHeight());
+        text (g, label, { xOf (f) + 3.0f * s, area.getBottom() - 13.0f * s, 30.0f * s, 13.0f * s }, juce::Justification::centredLeft,
+              UiTheme::textLo, 8.5f * s, "Demi Bold", 0.08f);
+    }
+
+    const float target = juce::jlimit (20.0f, 20000.0f, view.cutoff * std::exp2 (semis / 12.0f) + envHz);
+    if (std::abs (std::log2 (target / juce::jmax (view.cutoff, 20.0f))) > 0.02f)
+    {
+        const float lo = xOf (juce::jmin (view.cutoff, target)), hi = xOf (juce::jmax (view.cutoff, target));
+        g.setGradientFill (juce::ColourGradient (at (UiTheme::amber, 0), 0.0f, area.getY(), at (UiTheme::amber, 0x1a), 0.0f,
+                                                 area.getBottom(), false));
+        g.fillRect (lo, area.getY(), juce::jmax (hi - lo, 1.0f), area.getHeight());
+        g.setColour (at (UiTheme::amber, 0x4c));
+        g.fillRect (xOf (target), area.getY(), 1.0f, area.getHeight());
+        juce::Path dashed;
+        const float dashes[] = { 3.0f * s, 3.0f * s };
+        juce::PathStrokeType (1.0f).createDashedStroke (dashed, responsePath (target), dashes, 2);
+        g.fillPath (dashed);
+    }
+
+    const auto curve = responsePath (view.cutoff);
+    auto fill = curve;
+    fill.lineTo (area.getRight(), area.getBottom());
+    fill.lineTo (area.getX(), area.getBottom());
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (at (UiTheme::amber, 0x38), 0.0f, area.getY(), at (UiTheme::amber, 0), 0.0f,
+                                             area.getBottom(), false));
+    g.fillPath (fill);
+    strokeTwice (g, curve, UiTheme::amber, 0x33, 4.0f * s, 1.5f * s, false);
+
+    const auto marker = [&] (float f, juce::Colour colour) {
+        const float x = xOf (f), y = juce::jlimit (area.getY(), area.getBottom(), yOf (f, view.cutoff));
+        g.setColour (at (colour, 0x40));
+        g.fillRect (x, area.getY(), 1.0f, area.getHeight());
+        const float d = 9.0f * s;
+        const juce::Rectangle<float> dot (x - d / 2.0f, y - d / 2.0f, d, d);
+        g.setColour (UiTheme::screenFill);
+        g.fillEllipse (dot);
+        g.setColour (colour);
+        g.drawEllipse (dot, 1.6f * s);
+    };
+    const bool highPassOn = view.highPass > 20.5f;
+    if (highPassOn)
+        marker (view.highPass, UiTheme::textMid);
+    marker (view.cutoff, UiTheme::amber);
+
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    auto caption = formatValue (filterKnobs[0]) + dot + filterMode.getText().toUpperCase();
+    if (highPassOn)
+        caption += dot + "HP " + formatValue (filterKnobs[5]);
+    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
+    text (g, caption,
+          juce::Rectangle<int> (filterScreenArea.getX() + r (10), filterScreenArea.getY() + r (6), filterScreenArea.getWidth() - 2 * r (10), r (12)).toFloat(),
+          juce::Justification::centredRight, UiTheme::textMid, 9.5f * s, "Demi Bold", 0.08f);
+}
+
+void CorvelleAudioProcessorEditor::drawEnvelope (juce::Graphics& g, juce::Rectangle<int> r, const char* prefix, juce::Colour colour) const
+{
+    const float s = scaleFactor;
+    const juce::String p (prefix);
+    const auto shape = LiveGraphMath::envelopeShape (plain ((p + "_attack").toRawUTF8()), plain ((p + "_decay").toRawUTF8()),
+                                                     plain ((p + "_sustain").toRawUTF8()), plain ((p + "_release").toRawUTF8()),
+                                                     inner (r, 8.0f * s, 10.0f * s));
+    juce::Path path;
+    path.startNewSubPath (shape.x0, shape.yBot);
+    path.quadraticTo (shape.x0 + 0.35f * shape.attackWidth, shape.yTop + 0.15f * (shape.yBot - shape.yTop), shape.xA, shape.yTop);
+    path.quadraticTo (shape.xA + 0.15f * shape.decayWidth, shape.ySus, shape.xD, shape.ySus);
+    path.lineTo (shape.xS, shape.ySus);
+    path.quadraticTo (shape.xS + 0.15f * shape.releaseWidth, shape.yBot, shape.xR, shape.yBot);
+
+    auto fill = path;
+    fill.lineTo (shape.x0, shape.yBot);
+    fill.closeSubPath();
+    g.setGradientFill (juce::ColourGradient (at (colour, 0x3d), 0.0f, shape.yTop, at (colour, 0), 0.0f, shape.yBot, false));
+    g.fillPath (fill);
+    strokeTwice (g, path, colour, 0x2e, 4.0f * s, 1.5f * s, true);
+
+    g.setColour (at (colour, 0x40));
+    g.fillRect (shape.xS, shape.ySus, juce::jmax ((float) r.getRight() - 2.0f * s - shape.xS, 0.0f), 1.0f);
+    for (const auto& [x, y] : { std::pair<float, float> { shape.xA, shape.yTop }, { shape.xD, shape.ySus }, { shape.xS, shape.ySus } })
+    {
+        const juce::Rectangle<float> dot (x - 3.0f * s, y - 3.0f * s, 6.0f * s, 6.0f * s);
+        g.setColour (UiTheme::screenFill);
+        g.fillEllipse (dot);
+        g.setColour (colour);
+        g.drawEllipse (dot, 1.3f * s);
+    }
+}
+
+void CorvelleAudioProcessorEditor::drawLfoShape (juce::Graphics& g, juce::Rectangle<int> r, const char* shapeId, const char* rateId,
+                                                 const char* depthId, const char* syncId) const
+{
+    const float s = scaleFactor;
+    const int shape = (int) plain (shapeId);
+    const float rate = plain (rateId), depth = plain (depthId);
+    const int sync = (int) plain (syncId);
+    const auto area = inner (r, 6.0f * s, 7.0f * s);
+
+    const auto shapePath = [&] (float amount) {
+        juce::Path path;
+        const int n = juce::jmax ((int) area.getWidth(), 60);
+        for (int k = 0; k <= n; ++k)
+        {
+            const float v = LiveGraphMath::lfoValue (shape, 2.0f * (float) k / (float) n);
+            const float x = area.getX() + (float) k * area.getWidth() / (float) n;
+            const float y = area.getY() + area.getHeight() / 2.0f - v * amount * area.getHeight() / 2.0f;
+            if (k == 0)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+        return path;
+    };
+    g.setColour (at (UiTheme::magenta, 0x33));
+    g.strokePath (shapePath (1.0f), juce::PathStrokeType (1.0f));
+    strokeTwice (g, shapePath (juce::jmax (depth, 0.04f)), UiTheme::magenta, 0x33, 3.5f * s, 1.4f * s, true);
+
+    const auto rateText = sync > 0 ? NoteValueKnob::syncDisplayName (sync <= 18 ? sync : -1)
+                                   : juce::String (rate, rate < 10.0f ? 2 : 1) + " Hz";
+    const int pad = juce::roundToInt (6.0f * s), padY = juce::roundToInt (3.0f * s);
+    const juce::Rectangle<int> box (r.getX() + pad, r.getY() + padY, juce::jmax (0, r.getWidth() - 2 * pad), juce::jmax (0, r.getHeight() - 2 * padY));
+    text (g, rateText, box.toFloat(), juce::Justification::topRight, sync > 0 ? UiTheme::magenta : UiTheme::textLo, 8.5f * s,
+          "Demi Bold", 0.08f);
+}
+
+void CorvelleAudioProcessorEditor::drawMeter (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    const auto m = meterArea.toFloat();
+    static const juce::Colour overRed (0xffff5a5a);
+    const float level = juce::jlimit (0.0f, 1.0f, outputLevel);
+    if (level > 0.0f)
+    {
+        juce::ColourGradient gradient (UiTheme::cyan, 0.0f, m.getBottom(), overRed, 0.0f, m.getY(), false);
+        gradient.addColour (0.72, UiTheme::amber);
+        g.setGradientFill (gradient);
+        g.fillRoundedRectangle (m.getX(), m.getBottom() - level * m.getHeight(), m.getWidth(), level * m.getHeight(), 2.0f * s);
+    }
+    g.setColour (at (UiTheme::screenFill, 0xa6));
+    for (float yy = m.getY() + 4.0f * s; yy < m.getBottom(); yy += 4.0f * s)
+        g.fillRect (m.getX(), yy, m.getWidth(), 1.0f);
+    if (overMark)
+    {
+        juce::Path triangle;
+        triangle.addTriangle (m.getRight() + 7.5f * s, m.getY() - s, m.getRight() + 11.0f * s, m.getY() + 5.0f * s,
+                              m.getRight() + 4.0f * s, m.getY() + 5.0f * s);
+        g.setColour (overRed);
+        g.fillPath (triangle);
+    }
+    if (limiterMark)
+    {
+        g.setColour (UiTheme::amber);
+        g.fillRoundedRectangle (m.getX() - 7.0f * s, m.getY(), 2.5f * s,
+                                juce::jmax (juce::jmin (shownReductionDb / 12.0f, 1.0f) * m.getHeight(), 4.0f * s), s);
+    }
+    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
+    text (g, limiterMark ? "LIM" : "OUT",
+          juce::Rectangle<int> (meterArea.getX() - r (14), meterArea.getBottom() + r (5), meterArea.getWidth() + r (28), r (13)).toFloat(),
+          juce::Justification::centred, limiterMark ? UiTheme::amber : UiTheme::textLo, 9.5f * s, "Demi Bold", 0.14f);
+}
+
+void CorvelleAudioProcessorEditor::drawWavePreviews (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    const char* levels[] = { "osc1_level", "osc2_level", "osc3_level", "osc4_level" };
+    for (size_t i = 0; i < oscScreenAreas.size(); ++i)
+    {
+        const auto area = inner (oscScreenAreas[i], 5.0f * s, 4.0f * s);
+        const int wave = oscWave[i].getSelectedItemIndex();
+        const float level = juce::jlimit (0.0f, 1.0f, 1.5f * plain (levels[i]));
+        const auto colour = UiTheme::cyan.withAlpha ((juce::uint8) juce::roundToInt ((0.35f + 0.65f * level) * 255.0f));
+        const float yc = area.getY() + area.getHeight() / 2.0f;
+        const int n = juce::jmax (2 * (int) area.getWidth(), 40);
+        const float multipliers[] = { 0.94f, 1.0f, 1.06f };
+        for (const float m : multipliers)
+        {
+            if (wave != 4 && m != 1.0f)
+                continue;
+            juce::Path path;
+            for (int k = 0; k <= n; ++k)
+            {
+                const float v = juce::jlimit (-1.0f, 1.0f, LiveGraphMath::waveValue (wave, 1.5f * (float) k / (float) n, m));
+                const float x = area.getX() + (float) k * area.getWidth() / (float) n, y = yc - v * area.getHeight() / 2.0f;
+                if (k == 0)
+                    path.startNewSubPath (x, y);
+                else
+                    path.lineTo (x, y);
+            }
+            g.setColour (m == 1.0f ? colour : colour.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (colour.getAlpha() * 0.45f))));
+            g.strokePath (path, juce::PathStrokeType (1.2f * s));
+        }
+    }
+}
+
+void CorvelleAudioProcessorEditor::drawControlTexts (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
+    for (const auto* slider : labelledSliders)
+    {
+        if (! slider->isVisible())
+            continue;
+        const int labelWidth = r ((float) (int) slider->getProperties().getWithDefault ("labelW", 80));
+        const auto b = slider->getBounds();
+        const juce::Rectangle<int> area (b.getX() + b.getWidth() / 2 - labelWidth / 2, b.getBottom() + r (2), labelWidth, r (13));
+        if (slider->isMouseOverOrDragging())
+            text (g, formatValue (*slider), area.toFloat(), juce::Justification::centred, slider->findColour (juce::Slider::trackColourId),
+                  10.5f * s, "Demi Bold", 0.02f);
+        else
+            text (g, slider->getName(), area.toFloat(), juce::Justification::centred, UiTheme::textMid, 9.5f * s, "Demi Bold", 0.12f);
+    }
+    for (const auto& amount : modAmount)
+    {
+        const auto b = amount.getBounds();
+        text (g, formatValue (amount), juce::Rectangle<int> (b.getRight() + r (4), b.getY(), r (40), b.getHeight()).toFloat(),
+              juce::Justification::centredLeft, std::abs (amount.getValue()) > 0.005 ? UiTheme::magenta : UiTheme::textLo, 10.0f * s,
+              "Demi Bold", 0.02f);
+    }
+    const auto k = seqRate.getBounds();
+    text (g, formatValue (seqSyncKnob.isVisible() ? seqSyncKnob : seqRate),
+          juce::Rectangle<int> (k.getRight() + r (6), k.getY(), r (64), k.getHeight()).toFloat(), juce::Justification::centredLeft,
+          UiTheme::magenta, 10.0f * s, "Demi Bold", 0.02f);
+    if (! keyboardVisible)
+        return;
+    const auto o = arpOctaves.getBounds();
+    text (g, juce::String ((int) arpOctaves.getValue()) + " OCT", juce::Rectangle<int> (o.getRight() + r (2), o.getY(), r (40), o.getHeight()).toFloat(),
+          juce::Justification::centredLeft, UiTheme::gold, 10.0f * s, "Demi Bold", 0.02f);
+    const auto up = octaveUpButton.getBounds(), down = octaveDownButton.getBounds();
+    text (g, "C" + juce::String (keyboardOctave), juce::Rectangle<int> (up.getX(), up.getBottom(), up.getWidth(), down.getY() - up.getBottom()).toFloat(),
+          juce::Justification::centred, UiTheme::cyan, 12.0f * s, "Bold", 0.04f);
+}

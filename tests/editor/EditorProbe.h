@@ -1,0 +1,50 @@
+#pragma once
+
+// The tests' view into the window: its controls, bindings and counters.
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+struct EditorProbe
+{
+    using Editor = CorvelleAudioProcessorEditor;
+
+    static size_t sliderAttachments (const Editor& e) { return e.sliderAttachments.size(); }
+    static size_t comboAttachments (const Editor& e) { return e.comboAttachments.size(); }
+    static size_t buttonAttachments (const Editor& e) { return e.buttonAttachments.size(); }
+    static size_t holders (const Editor& e) { return e.attachmentHolders.size(); }
+    static const std::vector<juce::Slider*>& labelledSliders (const Editor& e) { return e.labelledSliders; }
+
+    static juce::Slider& cutoff (Editor& e) { return e.filterKnobs[0]; }
+    static juce::Slider& lfoSyncKnob (Editor& e, size_t i) { return e.lfoSyncKnobs[i]; }
+    static juce::Slider& delaySyncKnob (Editor& e) { return e.delaySyncKnob; }
+    static juce::Slider& seqSyncKnob (Editor& e) { return e.seqSyncKnob; }
+    static juce::Slider& delayHidden (Editor& e, size_t i) { return e.delayHiddenSliders[i]; }
+    static juce::Slider& modWheel (Editor& e) { return e.modWheel; }
+    static juce::Slider& pitchWheel (Editor& e) { return e.pitchWheel; }
+    static juce::Button& legacyBadge (Editor& e) { return e.legacyBadge; }
+    static juce::Button& voiceMode (Editor& e, size_t i) { return e.voiceModeButtons[i]; }
+    static juce::ComboBox& delayRight (Editor& e) { return e.delaySyncRight; }
+    static juce::ComboBox& reverbType (Editor& e) { return e.reverbType; }
+    static juce::Button& copyButton (Editor& e) { return e.copyButton; }
+
+    static juce::Rectangle<int> topBar (const Editor& e) { return e.topBarArea; }
+    static juce::Rectangle<int> statusBar (const Editor& e) { return e.statusBar->getBounds(); }
+    static juce::Rectangle<int> step (const Editor& e, size_t i) { return e.seqSteps[i].getBounds(); }
+    static juce::Rectangle<int> chorusMix (const Editor& e) { return e.fxKnobs[0].getBounds(); }
+    static juce::Rectangle<int> keyboardStrip (const Editor& e) { return e.keyboardStripArea; }
+    static int chromeRenders (const Editor& e) { return e.chromeRenders; }
+    static juce::MidiKeyboardComponent& keyboard (Editor& e) { return *e.keyboard; }
+    static void octave (Editor& e, bool up) { (up ? e.octaveUpButton : e.octaveDownButton).onClick(); }
+    static juce::var reserveRight (const Editor& e) { return e.presetButton.getProperties()["reserveRight"]; }
+};
+
+// A processor as the host builds it, with the state properties the window reads.
+inline std::unique_ptr<CorvelleAudioProcessor> makeProcessor()
+{
+    return std::unique_ptr<CorvelleAudioProcessor> (static_cast<CorvelleAudioProcessor*> (createPluginFilter()));
+}
+
+inline std::unique_ptr<CorvelleAudioProcessorEditor> openEditor (CorvelleAudioProcessor& p)
+{
+    return std::unique_ptr<CorvelleAudioProcessorEditor> (static_cast<CorvelleAudioProcessorEditor*> (p.createEditor()));
+}

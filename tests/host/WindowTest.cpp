@@ -1,0 +1,167 @@
+// The plug-in's window on a real X display (a private Xvfb): the Standalone application and the
+// VST3 hosted through JUCE's plug-in hosting open it at its design size with text on it, and a
+// host can resize it to every scale. Screenshots land in TW_SHOT_DIR for a person to look at.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "common/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+juce::File shotFolder()
+{
+    auto folder = juce::File (TW_SHOT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::String runTool (const juce::String& command)
+{
+    juce::ChildProcess child;
+    if (! child.start (juce::StringArray { "/bin/sh", "-c", command }))
+        return {};
+    auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (20000);
+    return output;
+}
+
+// The whole screen as an image, through xwd and ImageMagick.
+juce::Image grabScreen (const juce::File& png)
+{
+    png.deleteFile();
+    runTool ("xwd -root -silent | convert xwd:- png:" + png.getFullPathName().quoted());
+    return juce::ImageFileFormat::loadFrom (png);
+}
+
+// Pixels inside area drawn as text: light and nearly grey, as the theme's text colours are.
+int textPixels (const juce::Image& screen, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area = area.getIntersection (screen.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = screen.getPixelAt (x, y);
+            const int hi = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+            const int lo = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+            if (lo > 120 && hi - lo < 60)
+                ++count;
+        }
+    return count;
+}
+
+// Width and height of the first top-level window whose name contains title, from xwininfo.
+juce::Rectangle<int> findWindow (const juce::String& title)
+{
+    const auto lines = juce::StringArray::fromLines (runTool ("xwininfo -root -tree"));
+    for (const auto& line : lines)
+    {
+        if (! line.contains ("\"" + title))
+            continue;
+        // ... "Tonewarden Pro": ("..." "...")  1190x789+0+0  +0+0
+        for (const auto& token : juce::StringArray::fromTokens (line, " ", "\""))
+            if (token.containsChar ('x') && token.containsChar ('+') && token[0] >= '0' && token[0] <= '9')
+            {
+                const auto size = token.upToFirstOccurrenceOf ("+", false, false);
+                const auto pos = token.fromFirstOccurrenceOf ("+", false, false);
+                return { pos.upToFirstOccurrenceOf ("+", false, false).getIntValue(),
+                         pos.fromFirstOccurrenceOf ("+", false, false).getIntValue(),
+                         size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                         size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+            }
+    }
+    return {};
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, TW_VST3_PATH);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+}
+
+class Window : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
+    }
+    juce::ScopedJuceInitialiser_GUI juceInit;
+};
+} // namespace
+
+TEST_F (Window, HostedVst3OpensAtItsSizeWithTextAtEveryScale)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1190);
+    EXPECT_EQ (editor->getHeight(), 789);
+
+    editor->setTopLeftPosition (0, 0);
+    editor->setOpaque (true);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    testkit::pumpMessages (1500);
+
+    const std::pair<float, juce::Point<int>> scales[] = { { 0.85f, { 1190, 789 } }, { 0.7f, { 980, 650 } },
+                                                          { 1.0f, { 1400, 928 } }, { 2.0f, { 2800, 1856 } } };
+    for (const auto& [scale, size] : scales)
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (size.x, size.y);
+        testkit::pumpMessages (1200);
+        // The plug-in keeps its aspect ratio: a host's size may move by a pixel.
+        EXPECT_NEAR (editor->getWidth(), size.x, 1);
+        EXPECT_NEAR (editor->getHeight(), size.y, 1);
+
+        const auto png = shotFolder().getChildFile ("vst3-scale-" + juce::String (scale, 2) + ".png");
+        const auto screen = grabScreen (png);
+        ASSERT_TRUE (screen.isValid());
+        const auto area = editor->getScreenBounds();
+        // Text is drawn all over the window: captions of the knobs, button and box texts.
+        const int text = textPixels (screen, area);
+        EXPECT_GT (text, (int) (1500.0f * scale * scale)) << png.getFullPathName();
+        EXPECT_GT (textPixels (screen, area.withTrimmedBottom (area.getHeight() / 2)), 200);
+    }
+    editor.reset();  // detaches the plug-in's view before the host window goes
+    testkit::pumpMessages (200);
+}
+
+TEST_F (Window, StandaloneOpensAtItsDesignSize)
+{
+    const auto home = juce::File::createTempFile ("standalone-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (juce::StringArray { TW_STANDALONE_PATH }, 0));
+    juce::Rectangle<int> window;
+    for (int i = 0; i < 100 && window.isEmpty(); ++i)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow ("Tonewarden Pro");
+    }
+    juce::Thread::sleep (1500);  // first paint
+    window = findWindow ("Tonewarden Pro");
+    const auto screen = grabScreen (shotFolder().getChildFile ("standalone.png"));
+    app.kill();
+    home.deleteRecursively();
+
+    // The Standalone's own frame: a 4-pixel border and a 26-pixel title bar around the editor.
+    ASSERT_FALSE (window.isEmpty());
+    EXPECT_EQ (window.getWidth(), 1190 + 2 * 4);
+    EXPECT_EQ (window.getHeight(), 789 + 26 + 2 * 4);
+    ASSERT_TRUE (screen.isValid());
+    EXPECT_GT (textPixels (screen, window), 1500);
+}
