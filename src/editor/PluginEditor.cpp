@@ -1,6 +1,5 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/EditorLookAndFeel.h"
 #include "editor/UiTheme.h"
 #include "processor/PluginProcessor.h"
 
@@ -10,13 +9,12 @@ CorvelleAudioProcessorEditor::CorvelleAudioProcessorEditor (CorvelleAudioProcess
     : juce::AudioProcessorEditor (p),
       library (p.presetLibrary->library),
       factoryNames (CorvelleAudioProcessor::getFactoryPresetNames()),
-      processor (p),
-      lookAndFeel (std::make_unique<LookAndFeel>())
+      processor (p)
 {
-    keyboard = std::make_unique<Keyboard> (p.keyboardState, juce::MidiKeyboardComponent::horizontalKeyboard);
+    keyboard = std::make_unique<ProKeyboard> (p.keyboardState);
 
     setOpaque (true);
-    setLookAndFeel (lookAndFeel.get());
+    setLookAndFeel (&lookAndFeel);
 
     setupTopBar();
     startLibrary();
@@ -30,15 +28,18 @@ CorvelleAudioProcessorEditor::CorvelleAudioProcessorEditor (CorvelleAudioProcess
 
     setWantsKeyboardFocus (true);
 
-    qualityButton = std::make_unique<QualityButton> ("Quality");
+    qualityButton = std::make_unique<QualityButton>();
+    qualityButton->setName ("Quality");
     addAndMakeVisible (*qualityButton);
-    meterButton.setButtonText ({});
+    meterButton.setName ("Output meter");
+    meterButton.onClick = [this] { toggleMasterPanel(); };
     addAndMakeVisible (meterButton);
 
     setupSectionControls();
     bindSectionControls();
 
-    masterPanel = std::make_unique<MasterPanel>();
+    masterPanel = std::make_unique<MasterPanel> (processor);
+    masterPanel->focusReturn = &meterButton;
     addChildComponent (*masterPanel);
 
     addMouseListener (this, true);
@@ -51,6 +52,7 @@ CorvelleAudioProcessorEditor::CorvelleAudioProcessorEditor (CorvelleAudioProcess
     updateLfoSyncUi();
     updateVoiceModeButtons();
     applySizeRules (requestedScale);
+    updateQualityUi();
 
     processor.editorOpen.store (true);
     startTimer (33);
@@ -116,6 +118,59 @@ void CorvelleAudioProcessorEditor::timerCallback()
     legacyBadge.setVisible (amount != nullptr && amount->load() > 0.0f);
     updateVoiceModeButtons();
     updateLfoSyncUi();
+    updateQualityUi();
+    if (timerTicks % 3 == 0)
+    {
+        refreshMeterMarks();
+        if (masterPanel->isVisible())
+            masterPanel->refresh();
+    }
+}
+
+void CorvelleAudioProcessorEditor::updateQualityUi()
+{
+    const auto level = [] (Corvelle::Quality q) { return q == Corvelle::Quality::STANDARD ? 1 : q == Corvelle::Quality::STUDIO ? 2 : 0; };
+    const int shown = level (processor.qualityLevel.load()), active = level (processor.qualityInEffect.load());
+    if (shown == shownQuality && active == shownActiveQuality)
+        return;
+    shownQuality = shown;
+    shownActiveQuality = active;
+    qualityButton->shownQuality = shown;
+    qualityButton->activeQuality = active;
+    qualityButton->repaint();
+    if (masterPanel->isVisible())
+        masterPanel->refresh();
+}
+
+void CorvelleAudioProcessorEditor::refreshMeterMarks()
+{
+    const auto quality = processor.qualityInEffect.load();
+    const bool over = processor.meterValues.get (Corvelle::LoudnessMeter::truePeak) > 0.0f;
+    const float reduction = processor.limiterOn.load() && quality != Corvelle::Quality::ECO ? processor.limiterReductionDb.load() : 0.0f;
+    const bool limiting = reduction >= 0.05f;
+    if (over != overMark || limiting != limiterMark || std::abs (reduction - shownReductionDb) > 0.2f)
+    {
+        overMark = over;
+        limiterMark = limiting;
+        shownReductionDb = reduction;
+        repaint (meterArea.expanded (juce::roundToInt (14.0f * scaleFactor)));
+    }
+}
+
+void CorvelleAudioProcessorEditor::toggleMasterPanel()
+{
+    if (masterPanel->isVisible())
+    {
+        const bool hadFocus = masterPanel->hasKeyboardFocus (true);
+        masterPanel->setVisible (false);
+        if (hadFocus && meterButton.isShowing())
+            meterButton.grabKeyboardFocus();
+        return;
+    }
+    masterPanel->refresh();
+    masterPanel->setVisible (true);
+    masterPanel->toFront (false);
+    masterPanel->grabKeyboardFocus();
 }
 
 void CorvelleAudioProcessorEditor::drainScope()

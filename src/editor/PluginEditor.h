@@ -3,7 +3,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "editor/MasterPanel.h"
+#include "editor/MeterButton.h"
 #include "editor/OpenGestureGuard.h"
+#include "editor/ProKeyboard.h"
+#include "editor/QualityButton.h"
+#include "editor/StatusBar.h"
+#include "editor/StudioLookAndFeel.h"
 #include "library/PresetLibrary.h"
 
 #include <array>
@@ -41,14 +47,6 @@ public:
         fineFactor,
         truePeakDecibels
     };
-
-    // Stand-ins for the window's own widgets until they exist.
-    using QualityButton = juce::TextButton;
-    using StatusBar = juce::Component;
-    using MeterButton = juce::TextButton;
-    using MasterPanel = juce::Component;
-    using Keyboard = juce::MidiKeyboardComponent;
-    class LookAndFeel;
 
     static constexpr int designWidth = 1400;
     static constexpr int designHeightWithKeyboard = 928;
@@ -91,6 +89,9 @@ private:
     void bindVoiceMode();
     void applySizeRules (float requestedScale);
     void drainScope();
+    void updateQualityUi();
+    void refreshMeterMarks();
+    void toggleMasterPanel();
 
     // Layout, in design units scaled by s.
     void layoutTopBar (float s);
@@ -147,7 +148,7 @@ private:
     juce::TextButton favouriteButton;
     juce::StringArray factoryNames;
     CorvelleAudioProcessor& processor;
-    std::unique_ptr<LookAndFeel> lookAndFeel;
+    StudioLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 800 };
     bool shownEdited = false;
     int timerTicks = 0;
@@ -165,7 +166,7 @@ private:
     juce::TextButton menuButton { "MENU" }, prevButton, nextButton, presetButton;
     juce::TextButton slotAButton { "A" }, slotBButton { "B" }, copyButton { "A>B" }, undoButton, redoButton;
     std::unique_ptr<QualityButton> qualityButton;
-    MeterButton meterButton { "Output meter" };
+    MeterButton meterButton;
     std::unique_ptr<MasterPanel> masterPanel;
 
     juce::ComboBox reverbType;
@@ -214,7 +215,7 @@ private:
     juce::Slider arpOctaves;
     juce::ComboBox chordType;
 
-    std::unique_ptr<Keyboard> keyboard;
+    std::unique_ptr<ProKeyboard> keyboard;
     juce::Slider pitchWheel, modWheel;
     juce::TextButton octaveDownButton { juce::String::fromUTF8 ("\xe2\x80\x93") }, octaveUpButton { "+" };
     int keyboardOctave = 2;
@@ -241,6 +242,7 @@ private:
     float outputLevel = 0.0f;
     bool overMark = false, limiterMark = false;
     float shownReductionDb = 0.0f;
+    int shownQuality = -1, shownActiveQuality = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvelleAudioProcessorEditor)
 };

@@ -38,6 +38,7 @@ void CorvelleAudioProcessorEditor::resized()
     layoutEffects (r.s);
     layoutKeyboardStrip (r.s);
 
+    statusBar->scale = r.s;
     statusBar->setBounds (keyboardVisible ? r (14, 899, 1352, 22) : r (14, 737, 1352, 22));
 
     for (auto* c : { static_cast<juce::Component*> (keyboard.get()), static_cast<juce::Component*> (&pitchWheel),
@@ -65,6 +66,7 @@ void CorvelleAudioProcessorEditor::layoutTopBar (float s)
     topBarArea = r (14, 10, 1372, 46);
     logoArea = r (28, 10, 420, 46);
     bpmArea = r (1188, 18, 92, 30);
+    qualityButton->scale = s;
     qualityButton->setBounds (r (400, 18, 104, 30));
     prevButton.setBounds (r (516, 18, 30, 30));
     presetButton.setBounds (r (552, 18, 296, 30));
@@ -189,6 +191,7 @@ void CorvelleAudioProcessorEditor::layoutLowerSections (float s)
     meterArea = { v.getX() + v.getWidth() - r (34), v.getY() + r (132), r (8), r (58) };
     meterButton.setBounds (meterArea.getX() - r (11), meterArea.getY() - r (6), meterArea.getWidth() + r (22),
                            meterArea.getHeight() + r (26));
+    masterPanel->scale = s;
     masterPanel->setBounds (r (1092, 330, 246, 206));
 
     const auto mm = sectionAreas[8];

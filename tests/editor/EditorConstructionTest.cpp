@@ -275,6 +275,16 @@ TEST (Editor, PaintsTheBackgroundAndCaptionsInTheTheme)
     const auto bottom = image.getPixelAt (1, image.getHeight() - 1);
     EXPECT_LE (std::abs (bottom.getRed() - UiTheme::bgBottom.getRed()), 2);
 
+    // Each panel's accent bar, read back from its middle: the palette as painted.
+    const std::pair<size_t, juce::uint32> accents[] = { { 0, 0xff3fd2ff }, { 1, 0xffff58be }, { 2, 0xffffb347 },
+                                                        { 4, 0xff4fe3a8 }, { 9, 0xffa08fff } };
+    for (const auto& [index, argb] : accents)
+    {
+        const auto panel = EditorProbe::section (*editor, index);
+        const int x = panel.getX() + juce::roundToInt (14.5f * 0.85f), y = panel.getY() + juce::roundToInt (16.0f * 0.85f);
+        EXPECT_EQ (image.getPixelAt (x, y).getARGB(), argb) << "panel " << index;
+    }
+
     // Text pixels under the CUTOFF knob, drawn in the theme's caption colour.
     const auto knob = EditorProbe::cutoff (*editor).getBounds();
     int bright = 0;

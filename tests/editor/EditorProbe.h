@@ -32,6 +32,7 @@ struct EditorProbe
     static juce::Rectangle<int> step (const Editor& e, size_t i) { return e.seqSteps[i].getBounds(); }
     static juce::Rectangle<int> chorusMix (const Editor& e) { return e.fxKnobs[0].getBounds(); }
     static juce::Rectangle<int> keyboardStrip (const Editor& e) { return e.keyboardStripArea; }
+    static juce::Rectangle<int> section (const Editor& e, size_t i) { return e.sectionAreas[i]; }
     static int chromeRenders (const Editor& e) { return e.chromeRenders; }
     static juce::MidiKeyboardComponent& keyboard (Editor& e) { return *e.keyboard; }
     static void octave (Editor& e, bool up) { (up ? e.octaveUpButton : e.octaveDownButton).onClick(); }
