@@ -38,16 +38,32 @@ case "$mode" in
       scripts/build.sh
     seeds="$PWD/$dir/seeds"
     mkdir -p "$seeds" "$dir/crashes"
-    # The tests' fixture writers leave their bytes in the seed folders.
-    TW_FUZZ_SEEDS="$seeds" ASAN_OPTIONS=detect_leaks=0 run_ctest "$dir" 3600 >/dev/null || true
+    # The tests' fixture writers leave their bytes in the seed folders: run them once, and again
+    # only after a test executable was rebuilt (TW_FUZZ_SEED_RUN=0 skips the run).
+    stamp="$seeds/.written"
+    if [ "${TW_FUZZ_SEED_RUN:-1}" != 0 ] &&
+       { [ ! -e "$stamp" ] || [ -n "$(find "$dir/tests" -maxdepth 1 -name 'tw_*_tests' -newer "$stamp")" ]; }; then
+      echo "fuzz: running the tests to write the seed corpus (log: $dir/seed-run.log)"
+      if ! TW_FUZZ_SEEDS="$seeds" ASAN_OPTIONS=detect_leaks=0 run_ctest "$dir" 3600 >"$dir/seed-run.log" 2>&1; then
+        echo "fuzz: some tests failed in the seed run, see $dir/seed-run.log" >&2
+      fi
+      touch "$stamp"
+    fi
+    found=0
     for target in "$dir"/fuzz/*Fuzzer; do
+      [ -x "$target" ] || continue
       t=$(basename "$target")
       [ -n "$name" ] && [ "$name" != "$t" ] && continue
+      found=1
       mkdir -p "$seeds/$t" "$dir/corpus/$t"
       echo "fuzz: $t for ${seconds}s"
       "$target" "$dir/corpus/$t" "$seeds/$t" -max_total_time="$seconds" -rss_limit_mb=2048 \
         -artifact_prefix="$dir/crashes/$t-" -print_final_stats=1 2>&1 | tail -n 12
     done
+    if [ "$found" = 0 ]; then
+      echo "fuzz: no target ${name:-at all} in $dir/fuzz" >&2
+      exit 2
+    fi
     ;;
   *)
     echo "usage: scripts/test.sh [asan|tsan|fuzz [NAME] [SECONDS]]" >&2
