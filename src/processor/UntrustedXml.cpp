@@ -1,6 +1,7 @@
 #include "processor/UntrustedXml.h"
 
 #include <cstring>
+#include <string>
 
 namespace Corvelle
 {
@@ -148,6 +149,51 @@ private:
     int depth = 0;
     int elements = 0;
 };
+// JUCE's number reader gathers an exponent in an int without a bound ("1e99999999999" overflows),
+// so an attribute that reads as a number with an exponent of more than six significant digits gets
+// 999999 in its place: the same infinity or zero, in a form the reader takes safely.
+bool clampLongExponent (std::string& text)
+{
+    auto digit = [&text] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    size_t i = 0;
+    while (i < text.size() && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) text[i]))
+        ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    for (bool point = false; i < text.size(); ++i)
+    {
+        if (text[i] == '.' && ! point)
+            point = true;
+        else if (! digit (i))
+            break;
+    }
+    if (i >= text.size() || (text[i] != 'e' && text[i] != 'E'))
+        return false;
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    const size_t start = i;
+    while (digit (i))
+        ++i;
+    if (i - start <= 6)
+        return false;
+    text.replace (start, i - start, "999999");
+    return true;
+}
+
+void clampLongExponents (juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        auto text = element.getAttributeValue (i).toStdString();
+        if (clampLongExponent (text))
+            element.setAttribute (element.getAttributeName (i), juce::String (text));
+    }
+    for (auto* child : element.getChildIterator())
+        clampLongExponents (*child);  // at most maxDepth deep
+}
 } // namespace
 
 bool isValidUtf8 (const char* data, size_t size) noexcept
@@ -180,7 +226,10 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t si
     // Parsed from text, never from a file: the parser then has no folder to resolve outside
     // entities against.
     juce::XmlDocument document (juce::String::fromUTF8 (data, (int) size));
-    return document.getDocumentElement();
+    auto root = document.getDocumentElement();
+    if (root != nullptr)
+        clampLongExponents (*root);
+    return root;
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)

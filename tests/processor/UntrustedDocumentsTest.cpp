@@ -198,7 +198,8 @@ TEST (UntrustedDocuments, RealDocumentsStillLoad)
 
 TEST (UntrustedDocuments, ValuesThatAreNotFiniteTakeTheDefault)
 {
-    const char* texts[] = { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999" };
+    const char* texts[] = { "nan", "NaN", "-nan", "inf", "-inf", "Infinity", "1e999", "-1e999", " +1.5e99999999999",
+                            "-1e0000099999999999" };
     const char* ids[] = { "filter_cutoff", "osc1_wave", "arp_on", "fx_reverb_type", "filter_env_semis" };
 
     for (const char* text : texts)
@@ -214,7 +215,9 @@ TEST (UntrustedDocuments, ValuesThatAreNotFiniteTakeTheDefault)
         const auto blob = blobOfText (bytesOf (doc));
         fromState.setStateInformation (blob.getData(), (int) blob.getSize());
         ASSERT_TRUE (fromState.stateLoaded.load());
-        ASSERT_TRUE (fromPreset.loadPresetXml (*juce::parseXML (doc), "x"));
+        const auto root = Corvelle::parseUntrustedXml (doc.toRawUTF8(), doc.getNumBytesAsUTF8());
+        ASSERT_NE (root, nullptr);
+        ASSERT_TRUE (fromPreset.loadPresetXml (*root, "x"));
 
         for (auto* p : { &fromState, &fromPreset })
         {
