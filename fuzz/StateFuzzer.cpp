@@ -11,11 +11,13 @@
 
 namespace
 {
+// Made once and never destroyed: JUCE's shutdown must not run after its own statics have gone.
 CorvelleAudioProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static CorvelleAudioProcessor p;
-    return p;
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* p = new CorvelleAudioProcessor();
+    juce::ignoreUnused (juce);
+    return *p;
 }
 
 void checkSound (CorvelleAudioProcessor& p)
