@@ -27,6 +27,11 @@ bool hasValue (const juce::ValueTree& param)
     return value != nullptr && std::isfinite ((double) *value);
 }
 
+double defaultPlain (const juce::RangedAudioParameter& p)
+{
+    return (double) p.convertFrom0to1 (p.getDefaultValue());
+}
+
 constexpr juce::uint32 stateMagic = 0x21324356;  // "VC2!"
 
 // The XML text of a state blob: magic, 32-bit length, text. A length past the data is cut to it.
@@ -174,7 +179,17 @@ juce::ValueTree CorvelleAudioProcessor::completeLoadedState (const juce::ValueTr
             result.appendChild (param, nullptr);
         }
         if (! hasValue (param))
-            param.setProperty ("value", (double) ranged->convertFrom0to1 (ranged->getDefaultValue()), nullptr);
+            param.setProperty ("value", defaultPlain (*ranged), nullptr);
+    }
+
+    // The parameter tree reads every "PARAM" of an id, not only the first: a later duplicate
+    // whose value is not finite must not bring it back.
+    for (auto child : result)
+    {
+        if (! child.hasType ("PARAM") || ! child.hasProperty ("value") || hasValue (child))
+            continue;
+        if (auto* ranged = apvts.getParameter (child.getProperty ("id").toString()))
+            child.setProperty ("value", defaultPlain (*ranged), nullptr);
     }
 
     // The old linear envelope added up to amount x 8000 Hz to the cutoff; the depth in semitones

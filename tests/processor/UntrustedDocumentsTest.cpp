@@ -205,9 +205,11 @@ TEST (UntrustedDocuments, ValuesThatAreNotFiniteTakeTheDefault)
     for (const char* text : texts)
     {
         SCOPED_TRACE (text);
+        // Every value twice: the parameter tree reads duplicates too.
         juce::String doc ("<PARAMETERS>");
-        for (const char* id : ids)
-            doc << "<PARAM id=\"" << id << "\" value=\"" << text << "\"/>";
+        for (int copy = 0; copy < 2; ++copy)
+            for (const char* id : ids)
+                doc << "<PARAM id=\"" << id << "\" value=\"" << text << "\"/>";
         doc << "</PARAMETERS>";
         tw::test::saveSeed ("StateFuzzer", doc);
 
