@@ -1,6 +1,7 @@
 #include "import/DivaImport.h"
 
 #include "import/DivaTranslation.h"
+#include "processor/UntrustedXml.h"
 
 #include <cfloat>
 #include <cmath>
@@ -34,33 +35,6 @@ juce::StringArray splitLines (const juce::String& text)
         }
     }
     return lines;
-}
-
-// The framework's number reader gathers exponent digits in an int and overflows on a long run of
-// them: such an exponent is far beyond any float either way, so it is cut to four digits first.
-juce::String withBoundedExponent (const juce::String& value)
-{
-    const auto text = value.trimStart().toStdString();
-    const auto digit = [&] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
-    size_t i = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
-    while (digit (i))
-        ++i;
-    if (i < text.size() && text[i] == '.')
-        for (++i; digit (i); ++i) {}
-    if (i >= text.size() || (text[i] != 'e' && text[i] != 'E'))
-        return value;
-    size_t start = i + 1;
-    if (start < text.size() && (text[start] == '+' || text[start] == '-'))
-        ++start;
-    size_t first = start;
-    while (first < text.size() && text[first] == '0')
-        ++first;
-    size_t end = first;
-    while (digit (end))
-        ++end;
-    if (end - first <= 4)
-        return value;
-    return juce::String::fromUTF8 ((text.substr (0, start) + "9999" + text.substr (end)).c_str());
 }
 
 juce::String cleanValue (juce::String value)
@@ -110,7 +84,7 @@ float dv (const DivaSections& sections, const char* section, const char* key, fl
         return defaultValue;
     // Read in double and checked before narrowing: "nan", "inf" and values past the float range
     // would otherwise travel on as non-finite numbers.
-    const double value = withBoundedExponent (k->second).getDoubleValue();
+    const double value = Corvelle::withBoundedExponent (k->second).getDoubleValue();
     if (! std::isfinite (value) || std::abs (value) > (double) FLT_MAX)
         return defaultValue;
     return (float) value;

@@ -149,12 +149,24 @@ private:
     int depth = 0;
     int elements = 0;
 };
-// JUCE's number reader gathers an exponent in an int without a bound ("1e99999999999" overflows),
-// so an attribute that reads as a number with an exponent of more than six significant digits gets
-// 999999 in its place: the same infinity or zero, in a form the reader takes safely.
-bool clampLongExponent (std::string& text)
+void clampLongExponents (juce::XmlElement& element)
 {
-    auto digit = [&text] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto& text = element.getAttributeValue (i);
+        const auto bounded = withBoundedExponent (text);
+        if (bounded != text)
+            element.setAttribute (element.getAttributeName (i), bounded);
+    }
+    for (auto* child : element.getChildIterator())
+        clampLongExponents (*child);  // at most maxDepth deep
+}
+} // namespace
+
+juce::String withBoundedExponent (const juce::String& value)
+{
+    auto text = value.toStdString();
+    const auto digit = [&text] (size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
     size_t i = 0;
     while (i < text.size() && juce::CharacterFunctions::isWhitespace ((juce::juce_wchar) (unsigned char) text[i]))
         ++i;
@@ -168,7 +180,7 @@ bool clampLongExponent (std::string& text)
             break;
     }
     if (i >= text.size() || (text[i] != 'e' && text[i] != 'E'))
-        return false;
+        return value;
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         ++i;
@@ -178,23 +190,10 @@ bool clampLongExponent (std::string& text)
     while (digit (i))
         ++i;
     if (i - start <= 6)
-        return false;
+        return value;
     text.replace (start, i - start, "999999");
-    return true;
+    return juce::String::fromUTF8 (text.c_str(), (int) text.size());
 }
-
-void clampLongExponents (juce::XmlElement& element)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        auto text = element.getAttributeValue (i).toStdString();
-        if (clampLongExponent (text))
-            element.setAttribute (element.getAttributeName (i), juce::String (text));
-    }
-    for (auto* child : element.getChildIterator())
-        clampLongExponents (*child);  // at most maxDepth deep
-}
-} // namespace
 
 bool isValidUtf8 (const char* data, size_t size) noexcept
 {

@@ -18,6 +18,12 @@ struct XmlLimits
     static constexpr int maxElements = 8192;
 };
 
+// JUCE's number reader gathers an exponent in an int without a bound ("1e99999999999" overflows).
+// A text that reads as a number with an exponent of more than six significant digits comes back
+// with 999999 in its place: the same infinity or zero, in a form the reader takes safely. Any
+// other text comes back as it is.
+juce::String withBoundedExponent (const juce::String& value);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8 (const char* data, size_t size) noexcept;
 
