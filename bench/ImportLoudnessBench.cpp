@@ -1,5 +1,6 @@
 // The import's loudness phase on 100 patches (the factory presets, some retuned) with one and with
 // four workers: seconds per patch, as an import of a large bank spends them.
+#include "import/ImportLoudness.h"
 #include "import/ImportMatching.h"
 
 #include <benchmark/benchmark.h>
@@ -9,14 +10,11 @@ namespace
 std::vector<PresetImport::Job> hundredPatches()
 {
     std::vector<PresetImport::Job> jobs;
-    CorvelleAudioProcessor completer;
     const int factory = CorvelleAudioProcessor::getFactoryPresetNames().size();
     for (int i = 0; i < 100; ++i)
     {
         PresetImport::Job job;
-        if (auto xml = CorvelleAudioProcessor::getFactoryPresetXml (i % factory))
-            for (const auto& child : completer.completeLoadedState (juce::ValueTree::fromXml (*xml), true))
-                job.values[child.getProperty ("id").toString()] = (float) (double) child.getProperty ("value");
+        PresetImport::factoryPresetValues (i % factory, job.values);
         job.values["osc1_tune"] = (float) (i / factory) * 7.0f;
         jobs.push_back (std::move (job));
     }

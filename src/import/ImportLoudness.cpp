@@ -127,6 +127,22 @@ CorvelleAudioProcessor::LoudnessMeasurement measureLoudness (const std::map<juce
     return result;
 }
 
+bool factoryPresetValues (int index, std::map<juce::String, float>& values)
+{
+    const auto xml = CorvelleAudioProcessor::getFactoryPresetXml (index);
+    if (xml == nullptr)
+        return false;
+
+    auto engine = std::make_unique<CorvelleAudioProcessor>();
+    const auto completed = engine->completeLoadedState (juce::ValueTree::fromXml (*xml), true);
+    releasePrivateEngine (std::move (engine));
+
+    for (const auto& child : completed)
+        if (child.hasType ("PARAM"))
+            values[child.getProperty ("id").toString()] = (float) (double) child.getProperty ("value");
+    return true;
+}
+
 float medianLoudnessTarget (std::vector<float> loudness)
 {
     if (loudness.empty())
@@ -139,23 +155,6 @@ float medianLoudnessTarget (std::vector<float> loudness)
 
 namespace
 {
-// The factory presets' values, completed as a loaded preset would be.
-bool factoryPresetValues (int index, std::map<juce::String, float>& values)
-{
-    const auto xml = CorvelleAudioProcessor::getFactoryPresetXml (index);
-    if (xml == nullptr)
-        return false;
-
-    auto engine = std::make_unique<CorvelleAudioProcessor>();
-    const auto completed = engine->completeLoadedState (juce::ValueTree::fromXml (*xml), true);
-    PresetImport::releasePrivateEngine (std::move (engine));
-
-    for (const auto& child : completed)
-        if (child.hasType ("PARAM"))
-            values[child.getProperty ("id").toString()] = (float) (double) child.getProperty ("value");
-    return true;
-}
-
 struct TargetCache
 {
     std::timed_mutex lock;
@@ -193,7 +192,7 @@ bool CorvelleAudioProcessor::getImportLoudnessTarget (const std::atomic<bool>& s
             if (stop.load())
                 return false; // a closing instance must not wait for 72 renders
             std::map<juce::String, float> values;
-            if (! factoryPresetValues (n, values))
+            if (! PresetImport::factoryPresetValues (n, values))
                 continue;
             const auto m = measureLoudness (values, 0.0, false);
             if (m.ok)

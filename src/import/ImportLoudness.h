@@ -26,6 +26,9 @@ CorvelleAudioProcessor::LoudnessMeasurement measureLoudness (const std::map<juce
 // Render length: seconds when above 0, else the attack plus 0.6 s, kept within 0.6 to 2.6 s.
 double loudnessRenderSeconds (double seconds, double attack) noexcept;
 
+// The values of factory preset index, completed as a loaded preset is; false when there is none.
+bool factoryPresetValues (int index, std::map<juce::String, float>& values);
+
 // The target from the factory measurements: their median, or -18 LUFS when there are none.
 float medianLoudnessTarget (std::vector<float> loudness);
 } // namespace PresetImport

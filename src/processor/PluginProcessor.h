@@ -55,6 +55,27 @@ public:
         bool ok = false;          // loudness above -90
     };
 
+    // Called by an import run with its progress (0 to 1) and a short text; false stops the run.
+    using ImportProgress = std::function<bool (float, const juce::String&)>;
+
+    // What one import run did, for the window's import report.
+    struct ImportSummary
+    {
+        int filesFound = 0;        // supported files after file selection
+        int presetsImported = 0;   // preset files written
+        int filesFailed = 0;       // files that could not be read or translated
+        int duplicates = 0;        // repeats within the run and sounds identical to an existing file
+        int placeholders = 0;      // separators, "Init" and greetings dropped
+        juce::StringArray failures;       // "file: reason" for the first 12 failed files and preset writes
+        juce::StringArray damagedPresets; // "name: note" for the first 12 "file is damaged" notes
+        int damagedCount = 0;
+        std::map<juce::String, int> noteCounts; // how often each import note occurred
+        juce::File outputFolder;   // "Imported" of the output root
+        bool abortedByShutdown = false; // the instance was closing: nothing to show
+        float loudnessTarget = 0.0f;    // LUFS the sounds were matched to
+        int presetsFailed = 0;     // preset files that could not be written (each also a line in failures)
+    };
+
     CorvelleAudioProcessor();
     ~CorvelleAudioProcessor() override;
 
@@ -117,6 +138,12 @@ public:
 
     //==============================================================================
     // Preset import (implemented in src/import/).
+    // Imports the presets of other synthesizers found in files (files and folders) into
+    // destination/"Imported", or into the library's presets folder when destination is empty.
+    // Runs on the caller's thread for as long as it takes; safe against this instance closing.
+    ImportSummary importPresets (const juce::Array<juce::File>& files, ImportProgress progress,
+                                 const juce::File& destination);
+
     // Renders the values (plain, by parameter ID; missing ones take their defaults) with a private
     // processor: note 48 (and 55 with twoNotes) held at 48 kHz for seconds, or for a length the
     // attack chooses when seconds is 0 or less. Safe to call from several threads at once.

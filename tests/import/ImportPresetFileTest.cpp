@@ -1,12 +1,11 @@
 // The preset files an import writes: safe names inside the import folder, numbered names beside a
 // different preset, nothing for an identical one, documents the plug-in loads, no partial files.
+#include "ImportTestKit.h"
 #include "import/ImportPresetFile.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace PresetImport;
 
@@ -166,19 +165,13 @@ TEST_F (PresetFiles, AFullDiskLeavesNoPartialFile)
     // Files of this process may grow to 4 KiB only: a preset (about 9 KiB) cannot be written whole.
     juce::File file;
     ASSERT_EQ (write (job ("First"), file), PresetWrite::written); // the folders exist
-    rlimit old {};
-    getrlimit (RLIMIT_FSIZE, &old);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    setrlimit (RLIMIT_FSIZE, &small);
-
     juce::String reason;
     juce::File written;
-    const auto result = writeImportedPreset (job ("Second"), imported, context, written, reason);
-
-    setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, previousHandler);
+    PresetWrite result;
+    {
+        const importkit::FileSizeLimit full (4096);
+        result = writeImportedPreset (job ("Second"), imported, context, written, reason);
+    }
 
     EXPECT_EQ (result, PresetWrite::failed);
     EXPECT_TRUE (reason.contains ("cannot write")) << reason;

@@ -2,11 +2,14 @@
 
 // Helpers for the import tests: sounds as value maps, factory presets as value maps, and a turn of
 // the message loop for code that posts to the message thread.
+#include "import/ImportLoudness.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <map>
+#include <sys/resource.h>
 
 namespace juce
 {
@@ -25,18 +28,36 @@ inline void pumpMessages()
     }
 }
 
+// While it lives, no file of this process grows beyond bytes: writes past it fail as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &old);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &old);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+private:
+    rlimit old {};
+    void (*previousHandler) (int) = nullptr;
+};
+
 // A factory preset completed as a loaded preset would be.
 inline Values factoryValues (int index)
 {
     Values values;
-    CorvelleAudioProcessor processor;
-    const auto xml = CorvelleAudioProcessor::getFactoryPresetXml (index);
-    if (xml == nullptr)
-        return values;
-    const auto tree = processor.completeLoadedState (juce::ValueTree::fromXml (*xml), true);
-    for (const auto& child : tree)
-        if (child.hasType ("PARAM"))
-            values[child.getProperty ("id").toString()] = (float) (double) child.getProperty ("value");
+    PresetImport::factoryPresetValues (index, values);
     return values;
 }
 

@@ -1,0 +1,258 @@
+// One import run from chosen files to preset files: what it keeps, drops and counts, where it
+// writes, that the sounds come out at the factory loudness, and how it stops.
+#include "ImportTestKit.h"
+#include "common/ReferenceLoudness.h"
+#include "import/ImportFixtures.h"
+#include "import/ImportGraveyard.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
+
+using Summary = CorvelleAudioProcessor::ImportSummary;
+
+namespace
+{
+struct ImportRun : ::testing::Test
+{
+    juce::TemporaryFile scratch;
+    juce::File in, out;
+    CorvelleAudioProcessor processor;
+
+    void SetUp() override
+    {
+        in = scratch.getFile().getChildFile ("in");
+        out = scratch.getFile().getChildFile ("out");
+        in.createDirectory();
+    }
+    void TearDown() override
+    {
+        importkit::pumpMessages();
+        scratch.getFile().deleteRecursively();
+    }
+
+    void diva (const juce::String& relativePath, const juce::String& text = importfixture::divaText())
+    {
+        auto f = in.getChildFile (relativePath);
+        f.getParentDirectory().createDirectory();
+        f.replaceWithText (text);
+    }
+
+    Summary run (CorvelleAudioProcessor::ImportProgress progress = {})
+    {
+        return processor.importPresets ({ in }, std::move (progress), out);
+    }
+
+    juce::StringArray written() const
+    {
+        juce::StringArray names;
+        for (const auto& f : out.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            names.add (f.getRelativePathFrom (out));
+        names.sort (false);
+        return names;
+    }
+};
+
+// Loudest 400 ms of the written preset, played as the measurement plays it, by libebur128.
+double playedLoudness (const juce::File& preset)
+{
+    CorvelleAudioProcessor player;
+    EXPECT_TRUE (player.loadPresetFromFile (preset));
+    player.qualityLevel.store (Corvelle::Quality::ECO);
+    player.prepareToPlay (48000.0, 480);
+    measure::ReferenceLoudness reference (2, 48000.0);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    double loudest = -HUGE_VAL;
+    for (int block = 0; block < 260; ++block)
+    {
+        buffer.clear();
+        juce::MidiBuffer none;
+        player.processBlock (buffer, block == 0 ? notes : none);
+        reference.add (buffer.getReadPointer (0), buffer.getReadPointer (1), 480);
+        if (block >= 39)
+            loudest = std::max (loudest, reference.momentary());
+    }
+    return loudest;
+}
+} // namespace
+
+TEST_F (ImportRun, NothingChosenDoesNothing)
+{
+    int calls = 0;
+    const auto s = processor.importPresets ({}, [&] (float, const juce::String&) { return ++calls > 0; }, out);
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (s.filesFound + s.presetsImported + s.filesFailed + s.duplicates + s.placeholders, 0);
+    EXPECT_EQ (s.outputFolder, out.getChildFile ("Imported"));
+    EXPECT_FALSE (out.exists());
+}
+
+TEST_F (ImportRun, PlaceholdersAndRepeatsAreDroppedAndAReimportWritesNothing)
+{
+    diva ("Bank/01_Init.h2p");  // "Init": a placeholder
+    diva ("Bank/1_Init.h2p");   // "1 Init": a sound
+    diva ("Bank/--.h2p");       // too short for a separator
+    diva ("Bank/---.h2p");      // a separator
+    diva ("Bank/Pad.h2p");
+    diva ("Other Bank/Pad.h2p"); // the same sound from another bank
+
+    std::vector<std::pair<float, juce::String>> calls;
+    const auto first = run ([&] (float f, const juce::String& text)
+    {
+        calls.emplace_back (f, text);
+        return true;
+    });
+    EXPECT_EQ (first.filesFound, 6);
+    EXPECT_EQ (first.placeholders, 2);
+    EXPECT_EQ (first.duplicates, 1);
+    EXPECT_EQ (first.filesFailed, 0);
+    EXPECT_EQ (first.presetsImported, 3);
+    EXPECT_EQ (written(), juce::StringArray ({ "Imported/Diva/Bank/--.preset", "Imported/Diva/Bank/1 Init.preset",
+                                               "Imported/Diva/Bank/Pad.preset" }));
+    ASSERT_FALSE (calls.empty());
+    EXPECT_EQ (calls.front().first, 0.0f);
+    EXPECT_TRUE (calls.front().second.endsWith (".h2p")) << calls.front().second;
+    for (size_t i = 1; i < calls.size(); ++i)
+        EXPECT_GE (calls[i].first, calls[i - 1].first);
+    EXPECT_GE (calls.back().first, 0.95f);
+
+    const auto again = run();
+    EXPECT_EQ (again.presetsImported, 0);
+    EXPECT_EQ (again.duplicates, 4); // three identical files and the repeat within the run
+    EXPECT_EQ (written().size(), 3);
+}
+
+TEST_F (ImportRun, FailedFilesAreCountedAndTheFirstTwelveListed)
+{
+    for (int i = 1; i <= 13; ++i)
+        in.getChildFile ("Broken " + juce::String (i) + ".h2p").replaceWithText ("not a preset");
+    const auto s = run();
+    EXPECT_EQ (s.filesFound, 13);
+    EXPECT_EQ (s.filesFailed, 13);
+    ASSERT_EQ (s.failures.size(), 12);
+    EXPECT_TRUE (s.failures[0].startsWith ("Broken 1.h2p: ")) << s.failures[0];
+    EXPECT_EQ (s.presetsImported, 0);
+}
+
+TEST_F (ImportRun, BanksUpTo256MiBAreRead)
+{
+    const auto exact = in.getChildFile ("exact.sbf"), over = in.getChildFile ("over.sbf");
+    ASSERT_TRUE (exact.create() && over.create());
+    ASSERT_EQ (truncate (exact.getFullPathName().toRawUTF8(), 268435456), 0); // sparse
+    ASSERT_EQ (truncate (over.getFullPathName().toRawUTF8(), 268435457), 0);
+    const auto s = run();
+    EXPECT_EQ (s.filesFound, 2);
+    EXPECT_TRUE (s.failures.contains ("over.sbf: file too large (256 MB)")) << s.failures.joinIntoString ("\n");
+    for (const auto& line : s.failures)
+    {
+        if (line.startsWith ("exact.sbf"))
+        {
+            EXPECT_FALSE (line.contains ("too large")) << line;
+        }
+    }
+}
+
+TEST_F (ImportRun, AStopAtTheFirstCallLeavesOnlyTheFileCount)
+{
+    diva ("Bank/Pad.h2p");
+    diva ("Bank/Lead.h2p");
+    const auto s = run ([] (float, const juce::String&) { return false; });
+    EXPECT_EQ (s.filesFound, 2);
+    EXPECT_EQ (s.presetsImported + s.filesFailed + s.duplicates + s.placeholders, 0);
+    EXPECT_FALSE (s.abortedByShutdown);
+    EXPECT_FALSE (out.getChildFile ("Imported").exists());
+}
+
+TEST_F (ImportRun, DivaSoundsArriveAtTheFactoryLoudness)
+{
+    for (int model = 0; model < 5; ++model)
+        diva ("Diva Pack/Model " + juce::String (model) + ".h2p", importfixture::divaPreset (model, model, model));
+    const auto s = run();
+    ASSERT_EQ (s.presetsImported, 5) << s.failures.joinIntoString ("\n");
+    const float target = CorvelleAudioProcessor::getImportLoudnessTarget();
+    EXPECT_EQ (s.loudnessTarget, target);
+
+    int matched = 0;
+    for (const auto& f : out.getChildFile ("Imported/Diva/Diva Pack").findChildFiles (juce::File::findFiles, false, "*.preset"))
+    {
+        const auto xml = juce::XmlDocument::parse (f);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), "PARAMETERS");
+        const auto gain = xml->getChildByAttribute ("id", "master_gain")->getDoubleAttribute ("value");
+        const auto note = xml->getStringAttribute ("importNote");
+        const double loudness = playedLoudness (f);
+        // A sound held by its peak or by the gain range stays under the target; the others meet it.
+        if (gain > 0.0101 && gain < 0.999 && loudness > target - 3.2)
+        {
+            EXPECT_NEAR (loudness, target, 1.0) << f.getFileName() << " " << note;
+            ++matched;
+        }
+        else
+        {
+            EXPECT_LT (loudness, target + 1.0) << f.getFileName();
+        }
+    }
+    EXPECT_GE (matched, 1);
+}
+
+TEST_F (ImportRun, AFullDiskIsReportedAndLeavesNoPartialFile)
+{
+    diva ("Bank/Pad.h2p", importfixture::divaPreset (0, 0, 0));
+    diva ("Bank/Lead.h2p", importfixture::divaPreset (1, 1, 1));
+    CorvelleAudioProcessor::getImportLoudnessTarget(); // measured before the disk fills
+
+    Summary s;
+    {
+        const importkit::FileSizeLimit full (4096);
+        s = run();
+    }
+
+    EXPECT_EQ (s.presetsImported, 0);
+    EXPECT_EQ (s.presetsFailed, 2);
+    ASSERT_EQ (s.failures.size(), 2);
+    EXPECT_TRUE (s.failures[0].contains ("cannot write")) << s.failures[0];
+    EXPECT_TRUE (written().isEmpty()) << written().joinIntoString (", ");
+}
+
+TEST_F (ImportRun, AnInstanceClosingMidImportEndsTheRunSafely)
+{
+    for (int i = 0; i < 12; ++i)
+        diva ("Bank/Sound " + juce::String (i) + ".h2p", importfixture::divaPreset (i % 5, (i + 1) % 5, i % 5));
+    CorvelleAudioProcessor::getImportLoudnessTarget();
+
+    auto closing = std::make_unique<CorvelleAudioProcessor>();
+    std::atomic<bool> measuring { false }, destroying { false };
+    Summary s;
+    std::thread job ([&]
+    {
+        s = closing->importPresets ({ in }, [&] (float, const juce::String& text)
+        {
+            if (text == "loudness" && ! measuring.exchange (true))
+            {
+                // Hold the run here until the instance is being destroyed.
+                while (! destroying.load())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            }
+            return true;
+        }, out);
+    });
+    while (! measuring.load())
+    {
+        // Other instances come and go meanwhile.
+        auto other = std::make_unique<CorvelleAudioProcessor>();
+        other->prepareToPlay (44100.0, 128);
+        importkit::pumpMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    destroying = true;
+    closing.reset(); // waits for the run to notice
+    job.join();
+    importkit::pumpMessages();
+
+    EXPECT_TRUE (s.abortedByShutdown);
+    EXPECT_EQ (s.presetsImported, 0);
+    EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
+}
