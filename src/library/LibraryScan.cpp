@@ -1,5 +1,7 @@
 #include "library/LibraryScan.h"
 
+#include "library/FileReplace.h"
+#include "library/PresetIndexFile.h"
 #include "library/Utf8Text.h"
 #include "processor/PluginProcessor.h"
 
@@ -179,9 +181,28 @@ bool PresetLibrary::ScanJob::parseFile (Entry& e) const
     return parsePresetText (static_cast<const char*> (bytes.getData()), bytes.getSize(), e.name, e.fingerprint, e.flags);
 }
 
+bool PresetLibrary::ScanJob::loadIndex (const juce::File& indexFile, bool& invalid)
+{
+    std::vector<Entry> loaded;
+    if (indexFile.getFullPathName().isNotEmpty() && indexFile.exists() && ! indexFile.isDirectory())
+    {
+        juce::MemoryBlock bytes;
+        if (! LibraryScan::loadBounded (indexFile, bytes, PresetIndexFile::maxFileBytes)
+            || ! PresetIndexFile::decode (bytes.getData(), bytes.getSize(), root.getFullPathName(), loaded))
+            invalid = true;
+        for (auto& e : loaded)
+            finaliseEntry (e);
+    }
+    cache = std::move (loaded);
+    return ! cache.empty();
+}
+
 void PresetLibrary::ScanJob::run()
 {
-    // The index file comes with the next step; until then every scan walks from scratch.
+    const auto indexFile = dataFolder.getFullPathName().isEmpty() ? juce::File() : dataFolder.getChildFile (PresetIndexFile::fileName);
+    bool indexInvalid = false;
+    if (readIndex && loadIndex (indexFile, indexInvalid))
+        post (combine (cache), false, true);  // the last known catalogue at once
     if (cancelled())
         return;
 
@@ -232,6 +253,12 @@ void PresetLibrary::ScanJob::run()
     std::sort (list.begin(), list.end(), [] (const Entry& a, const Entry& b) { return a.id.compare (b.id) < 0; });
 
     const bool unchanged = toParse.empty() && list.size() == cache.size();
+    const bool indexCurrent = unchanged && indexFile.getFullPathName().isNotEmpty() && indexFile.existsAsFile() && ! indexInvalid;
+    if (! indexCurrent && ! cancelled() && dataFolder.createDirectory())
+    {
+        const auto bytes = PresetIndexFile::encode (root.getFullPathName(), list);
+        replaceFileAtomically (indexFile, bytes.getData(), bytes.getSize());
+    }
     if (cancelled())
         return;
     post (combine (list), true, ! (unchanged && readIndex && ! cache.empty()));

@@ -33,6 +33,8 @@ struct PresetLibrary::ScanJob
 private:
     bool cancelled() const noexcept { return shared->cancelled.load(); }
     bool parseFile (Entry& e) const;
+    // Replaces the cache by the index file's records; true when it gave any.
+    bool loadIndex (const juce::File& indexFile, bool& invalid);
 };
 
 namespace LibraryScan

@@ -50,6 +50,7 @@ PresetLibrary::PresetLibrary()
     : presetsRoot (choosePresetsRoot()),
       dataFolder (getDefaultDataFolder())
 {
+    readUserData();
     applyEntries (makeFactoryEntries());
 }
 
@@ -58,6 +59,8 @@ PresetLibrary::~PresetLibrary()
     stopTimer();
     stopScanThread();
     cancelPendingUpdate();
+    if (userDataDirty)
+        writeUserData (false);  // the last change of a burst, or a write that failed before
 }
 
 void PresetLibrary::stopScanThread()
@@ -194,11 +197,6 @@ void PresetLibrary::handleAsyncUpdate()
         rescanPending = false;
         rescan();
     }
-}
-
-void PresetLibrary::timerCallback()
-{
-    stopTimer();
 }
 
 void PresetLibrary::notify (void (Listener::*callback)())

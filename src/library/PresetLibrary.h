@@ -70,6 +70,84 @@ public:
     struct ScanJob;
     struct ScanResult;
 
+    //==============================================================================
+    // Search (message thread).
+    enum SortMode : int { sortByName = 0, sortByBank = 1, sortByCategory = 2 };
+    enum Scope : int { scopeAll = 0, scopeFavorites = 1, scopeRecent = 2, scopeFactory = 3, scopeUser = 4, scopeBank = 5 };
+    enum FilterKind : int { categoryFilter = 0, bankFilter = 1, tagFilter = 2, favoritesFilter = 3 };
+
+    struct Query
+    {
+        juce::String text;       // the search box
+        int scope = scopeAll;
+        juce::String scopeBank;  // the bank of scopeBank
+        int category = -1;       // chosen in the sidebar, -1 for all
+        juce::String folder;     // exact folder text, empty for all
+        uint16_t tagMask = 0;    // tag bits switched on by chips
+        int sortMode = sortByName;
+    };
+
+    // A word (or two) of the search text read as a filter; shown as a removable chip.
+    struct RecognisedFilter
+    {
+        int kind = categoryFilter;
+        int value = 0;        // the category, or the tag bit
+        juce::String text;    // the bank's name
+        juce::String token;   // the lower-case words recognised
+        juce::String label;   // what the chip shows
+    };
+
+    struct ParsedQuery
+    {
+        juce::StringArray words;  // free words: each must occur in the search text
+        std::vector<RecognisedFilter> recognised;
+        int category = -1;
+        juce::String bank;
+        uint16_t tags = 0;
+        bool favoritesOnly = false;
+    };
+
+    struct LibraryFilter
+    {
+        int kind = scopeAll;
+        juce::String bank;
+    };
+
+    struct LibraryItem
+    {
+        int kind = scopeAll;
+        juce::String id;  // the bank for scopeBank
+        juce::String label;
+        int count = 0;
+    };
+
+    struct Result
+    {
+        std::vector<int> indices;  // matching entry positions, in display order
+        std::vector<LibraryItem> libraryItems;
+        int categoryCounts[11] {};
+        int total = 0;
+        std::vector<std::pair<juce::String, int>> folders;
+        ParsedQuery parsedQuery;
+        bool filtersActive = false;
+    };
+
+    Result filter (const Query& query) const;
+
+    //==============================================================================
+    // Favourites and recently loaded presets, kept in "PresetLibrary.xml" (message thread).
+    void setFavorite (const juce::String& id, bool favourite);
+    bool isFavorite (const juce::String& id) const;
+    void noteLoaded (const juce::String& id);
+    void userDataChanged (bool favoritesChanged);
+    // Merges what another process wrote meanwhile and writes the file; true when it was written.
+    // A failed write keeps every change for the next try.
+    bool writeUserData (bool notifyListeners = true);
+
+    // An id the index file may hold: a relative path of non-empty parts without "." or "..",
+    // "\" or ":", at most 1024 bytes, ending in ".preset" or ".xml".
+    static bool isValidFileId (const juce::String& id);
+
     PresetLibrary();
     ~PresetLibrary() override;
 
@@ -150,6 +228,9 @@ public:
 
 private:
     void stopScanThread();
+    void readUserData();
+    bool mergeUserDataFromDisk (const juce::File& file);
+    uint64_t userDataInode = 0;  // with the time and size: tells another writer's file from ours
     void notify (void (Listener::*callback)());
 
     // The running or last scan; joined before a new one starts and before the library goes, so

@@ -1,5 +1,7 @@
 #include "library/Utf8Text.h"
 
+#include "processor/UntrustedXml.h"
+
 namespace Utf8Text
 {
 namespace
@@ -37,19 +39,6 @@ size_t sequenceLength (const unsigned char* p, size_t left) noexcept
 }
 }
 
-bool isWellFormed (const char* data, size_t size) noexcept
-{
-    const auto* p = reinterpret_cast<const unsigned char*> (data);
-    for (size_t i = 0; i < size;)
-    {
-        const size_t n = sequenceLength (p + i, size - i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 bool isEncodable (int64_t cp) noexcept
 {
     return cp > 0 && cp <= 0x10ffff && ! (cp >= 0xd800 && cp <= 0xdfff);
@@ -81,7 +70,7 @@ void append (std::string& out, uint32_t cp)
 
 juce::String toString (const char* data, size_t size)
 {
-    if (isWellFormed (data, size))
+    if (Corvelle::isValidUtf8 (data, size))
         return juce::String::fromUTF8 (data, (int) size);
     std::string clean;
     clean.reserve (size + 8);

@@ -10,10 +10,6 @@
 // bytes from outside are checked before they become a juce::String.
 namespace Utf8Text
 {
-// Well-formed by RFC 3629: no stray continuation byte, no lead byte C0, C1 or above F4, no
-// sequence cut short, no overlong form, no UTF-16 surrogate, nothing above U+10FFFF.
-bool isWellFormed (const char* data, size_t size) noexcept;
-
 // True for a code point that UTF-8 can carry: 1..U+10FFFF without the surrogates.
 bool isEncodable (int64_t codePoint) noexcept;
 

@@ -79,7 +79,6 @@ public:
     {
         restore ("CW_PRESET_DIR", savedPresets);
         restore ("CW_DATA_DIR", savedData);
-        base.setReadOnly (false, true);
         base.deleteRecursively();
     }
 
