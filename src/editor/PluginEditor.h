@@ -142,6 +142,10 @@ private:
     void updateTempoSyncUi();
     void setOctave (int octave);
     void setParameterAsGesture (const char* parameterId, float plainValue);
+    void showLegacyEnvelopeMenu();
+    void convertLegacyEnvelopeAsUndoStep();
+    // Turns an older project's linear filter envelope into semitones; false when there is none.
+    bool convertLegacyEnvelope();
 
     //==============================================================================
     PresetLibrary& library;

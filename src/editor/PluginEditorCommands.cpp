@@ -5,6 +5,8 @@
 #include "editor/UiTheme.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 int rawChoice (const juce::AudioProcessorValueTreeState& apvts, const char* parameterId)
@@ -158,4 +160,38 @@ void CorvelleAudioProcessorEditor::setOctave (int octave)
 {
     keyboardOctave = juce::jlimit (0, 5, octave);
     resized();
+}
+
+void CorvelleAudioProcessorEditor::showLegacyEnvelopeMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Linear filter envelope (older project)");
+    menu.addItem (1, "Convert to semitones");
+    menu.addItem (2, "Keep the linear envelope");
+    juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&legacyBadge), [safe] (int result) {
+        if (safe != nullptr && result == 1)
+            safe->convertLegacyEnvelopeAsUndoStep();
+    });
+}
+
+void CorvelleAudioProcessorEditor::convertLegacyEnvelopeAsUndoStep()
+{
+    processor.runUndoable ("Convert filter envelope", {}, false, false, [this] { return convertLegacyEnvelope(); });
+    legacyBadge.setVisible (plain ("filter_env_amount") > 0.0f);
+}
+
+bool CorvelleAudioProcessorEditor::convertLegacyEnvelope()
+{
+    // The older linear envelope added up to 8 kHz at full level; the same reach in semitones
+    // from the cutoff (a cutoff below 20 Hz counts as 20 Hz in the divisor only).
+    const float amount = plain ("filter_env_amount");
+    if (amount <= 0.0f)
+        return false;
+    const float cutoff = plain ("filter_cutoff"), semis = plain ("filter_env_semis");
+    const float peak = std::exp2 (semis / 12.0f) * cutoff + juce::jmin (amount, 1.0f) * 8000.0f;
+    const float converted = juce::jlimit (-96.0f, 96.0f, 12.0f * std::log2 (peak / juce::jmax (cutoff, 20.0f)));
+    setParameterAsGesture ("filter_env_semis", converted);
+    setParameterAsGesture ("filter_env_amount", 0.0f);
+    return true;
 }

@@ -134,6 +134,7 @@ void CorvelleAudioProcessorEditor::setupFilterAndEnvelopeSections()
 
     legacyBadge.getProperties().set ("badge", true);
     legacyBadge.setColour (juce::TextButton::buttonOnColourId, UiTheme::amber);
+    legacyBadge.onClick = [this] { showLegacyEnvelopeMenu(); };
     addChildComponent (legacyBadge);
 
     setupCombo (filterType, UiTheme::amber, { "SVF", "Moog Ladder" });

@@ -126,6 +126,10 @@ public:
     // True when the live sound differs from the sound as loaded (the window's edited mark).
     bool isSoundEdited() const;
     static const juce::StringArray& getSessionPropertyNames();
+    // The window's scale and keyboard choice, kept in the state for its next opening and the
+    // project. Written under the state lock, so a host saving on its own thread copies a
+    // consistent tree.
+    void setWindowState (double uiScale, bool uiKeyboard);
 
     // Presets (factory list in list order; index 7 is "Init").
     bool loadPresetXml (const juce::XmlElement& root, const juce::String& name);

@@ -239,3 +239,11 @@ bool CorvelleAudioProcessor::isSoundEdited() const
             return true;
     return false;
 }
+
+void CorvelleAudioProcessor::setWindowState (double uiScale, bool uiKeyboard)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    // No root-property listener takes the state lock, so notifying under it is safe.
+    apvts.state.setProperty ("uiScale", uiScale, nullptr);
+    apvts.state.setProperty ("uiKeyboard", uiKeyboard, nullptr);
+}

@@ -33,6 +33,11 @@ struct EditorProbe
     static juce::Rectangle<int> chorusMix (const Editor& e) { return e.fxKnobs[0].getBounds(); }
     static juce::Rectangle<int> keyboardStrip (const Editor& e) { return e.keyboardStripArea; }
     static juce::Rectangle<int> section (const Editor& e, size_t i) { return e.sectionAreas[i]; }
+    static void tick (Editor& e) { e.timerCallback(); }
+    static void convertLegacyEnvelope (Editor& e) { e.convertLegacyEnvelopeAsUndoStep(); }
+    static const std::array<float, 1024>& scopeRing (const Editor& e) { return e.scopeRing; }
+    static int scopeWritePos (const Editor& e) { return e.scopeWritePos; }
+    static float outputLevel (const Editor& e) { return e.outputLevel; }
     static int chromeRenders (const Editor& e) { return e.chromeRenders; }
     static juce::MidiKeyboardComponent& keyboard (Editor& e) { return *e.keyboard; }
     static void octave (Editor& e, bool up) { (up ? e.octaveUpButton : e.octaveDownButton).onClick(); }
