@@ -39,7 +39,7 @@ TEST (ImportDriver, ParsesFilesAndFoldersAndWritesTheSoundsFound)
 
 TEST (ImportDriver, BadCallsFailWithOneLine)
 {
-    for (const char* args : { "", "--frobnicate x.h2p", "-o" })
+    for (const char* args : { "", "--frobnicate x.h2p", "-o", "x.h2p" })
     {
         const auto r = runTool ("tonewarden-import", args);
         EXPECT_EQ (r.exitCode, 2) << args;
@@ -50,22 +50,24 @@ TEST (ImportDriver, BadCallsFailWithOneLine)
 
 TEST (ImportDriver, DivaPresetsOfEveryModelImportAndPlay)
 {
-    // One preset per oscillator model and filter model, through the driver, then played by the
-    // render tool as a host would.
+    // One preset per oscillator model and filter model, imported by the driver (translated,
+    // matched in loudness, written), then played by the render tool as a host would.
     const juce::TemporaryFile scratch;
     const auto in = scratch.getFile().getChildFile ("Diva Pack"), out = scratch.getFile().getChildFile ("out");
     in.createDirectory();
     for (int model = 0; model < 5; ++model)
         in.getChildFile ("Model " + juce::String (model) + ".h2p").replaceWithText (divaPreset (model, model, model));
 
-    const auto r = runTool ("tonewarden-import", "--parse-only -o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted());
+    const auto r = runTool ("tonewarden-import", "-o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted());
     ASSERT_EQ (r.exitCode, 0) << r.err;
-    EXPECT_TRUE (r.out.contains ("sounds: 5, files failed: 0")) << r.out;
+    EXPECT_TRUE (r.out.contains ("files found: 5")) << r.out;
+    EXPECT_TRUE (r.out.contains ("presets imported: 5")) << r.out;
+    EXPECT_TRUE (r.out.contains ("files failed: 0")) << r.out;
 
     for (int model = 0; model < 5; ++model)
     {
         SCOPED_TRACE (model);
-        const auto preset = out.getChildFile ("Diva/Diva Pack/Model " + juce::String (model) + ".preset");
+        const auto preset = out.getChildFile ("Imported/Diva/Diva Pack/Model " + juce::String (model) + ".preset");
         ASSERT_TRUE (preset.existsAsFile());
         const auto wavFile = scratch.getFile().getChildFile ("render.wav");
         const auto render = runTool ("tonewarden-render", "--quality eco --tail 0.5 -p " + preset.getFullPathName().quoted()

@@ -1,10 +1,11 @@
-// tonewarden-import: runs the preset import on files and folders from the command line, for tests,
-// fuzzing follow-ups and batch checks. Until the full import run (loudness matching, preset files
-// under "Imported") is built in, the driver works in its interim parse mode: it reads every
-// selected file through the import front end and prints what it found.
+// tonewarden-import: runs the plug-in's preset import on files and folders from the command line, for
+// tests, fuzzing follow-ups and batch checks: the sounds are translated, matched in loudness and
+// written under DIR/Imported, and the run's summary is printed. --parse-only reads the files
+// through the import front end alone and prints what it found.
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
 #include "import/ImportFrontEnd.h"
+#include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,16 +14,18 @@
 namespace
 {
 constexpr const char* usage =
-    "usage: tonewarden-import [options] FILE|FOLDER...\n"
-    "  --parse-only       read every supported file and print the sounds found (the interim mode)\n"
-    "  -o, --out DIR      also write each sound's translated parameters as DIR/<source>/<bank>/<name>.preset\n"
-    "  -v, --values       print every translated parameter\n";
+    "usage: tonewarden-import [options] -o DIR FILE|FOLDER...\n"
+    "  -o, --out DIR      import into DIR/Imported/<source>/<bank>/ and print the summary\n"
+    "  --parse-only       only read every supported file and print the sounds found; with -o, also\n"
+    "                     write each sound's translated parameters as DIR/<source>/<bank>/<name>.preset\n"
+    "  -v, --values       with --parse-only: print every translated parameter\n";
 
 struct Options
 {
     juce::Array<juce::File> inputs;
     juce::File out;
     bool values = false;
+    bool parseOnly = false;
 };
 
 int fail (const juce::String& message)
@@ -37,8 +40,8 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
     {
         const auto& a = args[i];
         if (a == "--parse-only")
-            continue;
-        if (a == "-v" || a == "--values")
+            o.parseOnly = true;
+        else if (a == "-v" || a == "--values")
             o.values = true;
         else if (a == "-o" || a == "--out")
         {
@@ -53,6 +56,8 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
     }
     if (o.inputs.isEmpty())
         return (error = "no files or folders given"), false;
+    if (! o.parseOnly && o.out == juce::File())
+        return (error = "no destination folder given (-o DIR)"), false;
     return true;
 }
 
@@ -123,6 +128,26 @@ int parseOnly (const Options& o)
     std::cout << "sounds: " << sounds << ", files failed: " << failed << "\n";
     return 0;
 }
+int importRun (const Options& o)
+{
+    CorvelleAudioProcessor processor;
+    const auto s = processor.importPresets (o.inputs, {}, o.out);
+    std::cout << "files found: " << s.filesFound << "\n"
+              << "presets imported: " << s.presetsImported << "\n"
+              << "files failed: " << s.filesFailed << "\n"
+              << "duplicates: " << s.duplicates << "\n"
+              << "placeholders: " << s.placeholders << "\n";
+    for (const auto& line : s.failures)
+        std::cout << "failed: " << line << "\n";
+    for (const auto& line : s.damagedPresets)
+        std::cout << "damaged: " << line << "\n";
+    for (const auto& [note, count] : s.noteCounts)
+        std::cout << "note: " << note << " (" << count << ")\n";
+    if (s.presetsImported > 0)
+        std::cout << "loudness target: " << juce::String (s.loudnessTarget, 1) << " LUFS\n";
+    std::cout << "written to: " << s.outputFolder.getFullPathName() << "\n";
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -141,5 +166,5 @@ int main (int argc, char** argv)
         return fail (error);
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
-    return parseOnly (options);
+    return options.parseOnly ? parseOnly (options) : importRun (options);
 }
