@@ -7,6 +7,20 @@ namespace
 {
 constexpr float silentMix = 0.0001f;  // at or below this the reverb is out of the sound
 constexpr int zeroBlockLength = 256;
+
+// The framework reverb's comb state settles in a limit cycle of about 3e-7 per unit of wet gain,
+// scaled by 1 / (1 - feedback); this floor keeps well clear of it.
+constexpr float classicFloorPerWet = 8.0e-7f;
+// Twice the longest path through the framework reverb's combs and all-passes (75 ms).
+constexpr double classicTailSeconds = 0.15;
+
+float peakOf (const float* x, int n) noexcept
+{
+    float m = 0.0f;
+    for (int i = 0; i < n; ++i)
+        m = std::max (m, std::abs (x[i]));
+    return m;
+}
 const float zeroBlock[zeroBlockLength] = {};
 } // namespace
 
@@ -40,8 +54,11 @@ void ReverbStage::prepare (double newRate, int maxSubBlock)
     sampleRate = newRate;
     maxSub = std::max (1, maxSubBlock);
 
-    classicReverb.reset();
     classicReverb.prepare ({ sampleRate, (juce::uint32) maxSub, 2 });
+    clearClassic();
+    classicTailSamples = (int) std::max (1L, std::lround (classicTailSeconds * sampleRate));
+    classicSettleSamples = (int) std::ceil (0.01 * sampleRate) + 1;
+    classicSettleLeft = classicSettleSamples;
     for (auto& r : studioReverb)
         r.prepare (sampleRate);
 
@@ -95,7 +112,15 @@ void ReverbStage::update (const Settings& newSettings, bool oversampledQuality, 
     p.dryLevel = settings.clean ? 0.5f : 1.0f - 0.5f * settings.mix;
     p.width = 0.85f;
     p.freezeMode = 0.0f;
+    // The framework glides its gains, damping and feedback over 10 ms after a change; until they
+    // arrive the engine must run even on silence, so that skipping it changes nothing.
+    const auto& before = classicReverb.getParameters();
+    if (before.roomSize != p.roomSize || before.damping != p.damping || before.wetLevel != p.wetLevel
+        || before.dryLevel != p.dryLevel || before.width != p.width || before.freezeMode != p.freezeMode)
+        classicSettleLeft = classicSettleSamples;
     classicReverb.setParameters (p);
+    // The framework scales its wet level by 3 and feeds its combs back by 0.7 + 0.28 x room size.
+    classicSilenceLevel = classicFloorPerWet * 3.0f * settings.mix / (1.0f - (0.7f + 0.28f * p.roomSize));
 
     for (auto& r : studioReverb)
         applySizeAndDamp (r);
@@ -166,7 +191,7 @@ void ReverbStage::snapHall()
 
 void ReverbStage::reset()
 {
-    classicReverb.reset();
+    clearClassic();
     if (settings.type > 0)
         studioMod = settings.mod;
 
@@ -241,7 +266,7 @@ void ReverbStage::processPart (float* L, float* R, int n)
             reverbEngine = want;
             if (want == 0)
             {
-                classicReverb.reset();
+                clearClassic();
             }
             else
             {
@@ -322,7 +347,7 @@ void ReverbStage::processPart (float* L, float* R, int n)
         }
         else if (reverbEngine == 1)
         {
-            classicReverb.reset();
+            clearClassic();
         }
         else
         {
@@ -332,11 +357,41 @@ void ReverbStage::processPart (float* L, float* R, int n)
     }
 }
 
+void ReverbStage::clearClassic()
+{
+    classicReverb.reset();
+    classicCleared = true;
+    classicQuietSamples = 0;
+}
+
 void ReverbStage::runClassic (float* L, float* R, int n)
 {
+    // Silent input as the studio network counts it: nothing above 1e-30.
+    const bool silentInput = std::max (peakOf (L, n), R != nullptr ? peakOf (R, n) : 0.0f) < 1.0e-30f;
+    if (silentInput && classicCleared && classicSettleLeft <= 0)
+        return;  // empty lines, settled gains and no input: the output is the input
+
     float* channels[2] = { L, R };
     juce::dsp::AudioBlock<float> block (channels, R != nullptr ? 2u : 1u, (size_t) n);
     classicReverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+    classicSettleLeft = std::max (0, classicSettleLeft - n);
+    classicCleared = classicCleared && silentInput;
+
+    const float peak = std::max (peakOf (L, n), R != nullptr ? peakOf (R, n) : 0.0f);
+    if (! silentInput || peak >= classicSilenceLevel)
+    {
+        classicQuietSamples = 0;
+        return;
+    }
+    classicQuietSamples += n;
+    if (classicQuietSamples >= classicTailSamples)
+    {
+        // The tail has sunk into the floor: from here on it is exact zeros.
+        clearClassic();
+        std::fill (L, L + n, 0.0f);
+        if (R != nullptr)
+            std::fill (R, R + n, 0.0f);
+    }
 }
 
 void ReverbStage::applyDry (int instance, float* L, float* R, int n)

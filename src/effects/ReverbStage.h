@@ -88,6 +88,17 @@ public:
     bool studioMod = false;
     LevelRamp studioDryRamp[2], studioWetRamp[2];
 
+    // The CLASSIC engine's combs never decay to zero: the framework's anti-denormal step leaves them
+    // in a limit cycle far below hearing but above the output gate. Once the stage's input is
+    // exact zeros and its output stays under that floor for longer than the longest path through
+    // the reverb, its lines are cleared, so the tail ends in exact zeros and the engine idles.
+    float classicSilenceLevel = 0.0f;  // output below this counts as the floor (set by update)
+    int classicTailSamples = 1;        // how long the output must stay there
+    int classicQuietSamples = 0;
+    bool classicCleared = true;        // lines empty since the last clear
+    int classicSettleSamples = 1;      // the framework's 10 ms parameter glide, in samples
+    int classicSettleLeft = 0;         // samples the engine must still run before it may be skipped
+
     juce::AudioBuffer<float> reverbFadeBuffer;  // the outgoing engine's or room's input during a fade
     juce::AudioBuffer<float> studioWetBuffer;   // wet output of a studio instance
 
@@ -97,5 +108,6 @@ private:
     void applySizeAndDamp (Corvelle::StudioReverb& r) const;
     void applyDry (int instance, float* L, float* R, int n);
     void runClassic (float* L, float* R, int n);
+    void clearClassic();
     float fadeWeight (int k) const noexcept;
 };

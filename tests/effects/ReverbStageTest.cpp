@@ -338,6 +338,57 @@ TEST (ReverbStage, ResetSilencesTheTailAndSnaps)
     }
 }
 
+TEST (ReverbStage, ClassicTailSinksToExactZerosAndTheCutIsInaudible)
+{
+    // Left alone, the comb-filter reverb hums on in a limit cycle forever (up to -88 dBFS at the
+    // largest room). Its tail must end in exact zeros, far below the sound it was, and a later
+    // sound must find the engine as good as new.
+    struct Case
+    {
+        float size, damp, mix;
+        double rate;
+    };
+    for (const auto& c : { Case { 0.65f, 0.4f, 0.1f, 48000.0 }, Case { 0.0f, 0.0f, 1.0f, 44100.0 },
+                           Case { 1.0f, 0.0f, 1.0f, 48000.0 }, Case { 1.0f, 1.0f, 0.3f, 96000.0 } })
+    {
+        SCOPED_TRACE (juce::String ("size ") + juce::String (c.size) + ", damp " + juce::String (c.damp) + ", mix "
+                      + juce::String (c.mix) + ", " + juce::String (c.rate) + " Hz");
+        Rig rig (CLASSIC, c.mix, c.rate);
+        rig.s.size = c.size;
+        rig.s.damp = c.damp;
+        rig.stage.update (rig.s, false, true);
+
+        const int burst = (int) (0.1 * c.rate), n = (int) (30.0 * c.rate);
+        auto b = silence (2, n);
+        const auto input = noise (2, burst, 0.5f);
+        for (int ch = 0; ch < 2; ++ch)
+            b.copyFrom (ch, 0, input, ch, 0, burst);
+        rig.run (b);
+
+        int zerosFrom = n;
+        while (zerosFrom > 0 && b.getSample (0, zerosFrom - 1) == 0.0f && b.getSample (1, zerosFrom - 1) == 0.0f)
+            --zerosFrom;
+        ASSERT_LT (zerosFrom, n - (int) c.rate) << "the tail never reached exact zeros";
+        const double tailPeak = measure::peak (b.getReadPointer (0, burst), (int) (0.5 * c.rate));
+        const int last = (int) (0.05 * c.rate);
+        const double atTheCut = std::max (measure::peak (b.getReadPointer (0, zerosFrom - last), last),
+                                          measure::peak (b.getReadPointer (1, zerosFrom - last), last));
+        EXPECT_LT (measure::toDb (atTheCut / tailPeak), -70.0);
+
+        // Idle now, the engine plays a new sound exactly as a fresh one does once its settings
+        // have arrived.
+        Rig fresh (CLASSIC, c.mix, c.rate);
+        fresh.s = rig.s;
+        fresh.stage.update (fresh.s, false, true);
+        auto settle = silence (2, (int) (0.1 * c.rate));
+        fresh.run (settle);
+        auto again = noise (2, 9600, 0.5f), reference = again;
+        rig.run (again);
+        fresh.run (reference);
+        EXPECT_TRUE (bitIdentical (again, reference));
+    }
+}
+
 TEST (ReverbStage, EveryTypeStaysFiniteAndBoundedUnderExtremes)
 {
     const int n = 24000;

@@ -114,6 +114,31 @@ TEST (OutputStage, TheGateWritesExactZerosOnlyAfterTheHoldAndTheLongestEcho)
     EXPECT_LE (firstZeroRun, lastAudible + (int) ((0.1 + 0.485) * 48000) + 960);
 }
 
+TEST (OutputStage, AfterANoteOnInitTheOutputEndsInExactZeros)
+{
+    // "Init" plays through the comb-filter reverb at its default mix. Once the note and the
+    // reverb's tail have died away, the gate's hold passes and the output is exact zeros for good.
+    for (const auto& [rate, quality] : { std::pair { 48000.0, Corvelle::Quality::STANDARD },
+                                         std::pair { 44100.0, Corvelle::Quality::STUDIO } })
+    {
+        SCOPED_TRACE (rate);
+        PluginRender r (at (rate), quality);
+        const double noteEnd = 0.5;
+        const auto out = r.render ({ Note { 0.0, noteEnd, 57 } }, 10.0);
+        const int n = out.getNumSamples();
+
+        int zerosFrom = n;
+        while (zerosFrom > 0 && out.getSample (0, zerosFrom - 1) == 0.0f && out.getSample (1, zerosFrom - 1) == 0.0f)
+            --zerosFrom;
+        const double silentAt = zerosFrom / rate;
+        EXPECT_LT (silentAt, 7.0) << "the tail never ended in exact zeros";
+
+        // The reverb's tail plays out first: still there a second after the note's release.
+        const int probe = (int) ((noteEnd + 0.35 + 1.0) * rate);
+        EXPECT_GT (measure::peak (out.getReadPointer (0, probe), (int) (0.1 * rate)), 1e-5);
+    }
+}
+
 TEST (OutputStage, ALongDelayTimeQueuedBehindACrossFadeKeepsTheGateOpenForItsEcho)
 {
     // A short echo dies away; just before the gate would close for it, the delay time changes twice:
