@@ -12,6 +12,9 @@ namespace Corvelle
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
+// The moving average's running sum is summed afresh once its error bound reaches this share of it.
+constexpr double relativeTolerance = 1.0e-12;
 
 // Four float lanes (SSE on x86, NEON on ARM) through the compiler's generic vector extension.
 typedef float Lanes __attribute__ ((vector_size (16)));
@@ -108,6 +111,7 @@ void TruePeakLimiter::reset() noexcept
     std::fill (minValues.begin(), minValues.end(), 1.0);
     std::fill (minTimes.begin(), minTimes.end(), 0);
     rampSum = (double) (rampLength + 1);
+    rampSumError = 0.0;
     rampBelowOne = 0;
     windowPos = delayPos = rampPos = 0;
     minHead = minTail = 0;
@@ -251,17 +255,20 @@ void TruePeakLimiter::process (float* left, float* right, int numSamples) noexce
         double average = 1.0;
         if (rampBelowOne > 0)
         {
-            // Summed afresh (at most 81 entries) rather than updated by difference: after a huge
-            // input the entries drop by many orders of magnitude, and a running sum would keep the
-            // cancellation error of the old values, far larger than the new ones.
-            rampSum = 0.0;
-            for (int k = 0; k < rampSize; ++k)
-                rampSum += rampValues[(size_t) k];
+            // A running sum, with a bound on its rounding error. After a huge input the entries
+            // drop by many orders of magnitude and the sum would keep the cancellation error of the
+            // old values, far larger than the new ones: once the bound comes near the sum itself
+            // it is summed afresh, which in steady signal happens every few thousand samples.
+            rampSum += held - old;
+            rampSumError += epsilon * (std::abs (rampSum) + held + old);
+            if (! (rampSumError <= relativeTolerance * rampSum))
+                resumRamp();
             average = std::min (rampSum / (double) rampSize, 1.0);
         }
         else
         {
             rampSum = (double) rampSize; // every entry is exactly 1
+            rampSumError = 0.0;
         }
 
         // 10. Fall at once, rise at no more than the release rate.
@@ -281,5 +288,12 @@ void TruePeakLimiter::process (float* left, float* right, int numSamples) noexce
     }
 
     reductionDb = (float) std::max (0.0, -20.0 * std::log10 (minGain));
+}
+void TruePeakLimiter::resumRamp() noexcept
+{
+    rampSum = 0.0;
+    for (const double v : rampValues)
+        rampSum += v;
+    rampSumError = epsilon * (double) rampValues.size() * rampSum;
 }
 } // namespace Corvelle

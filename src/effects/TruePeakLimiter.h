@@ -53,6 +53,7 @@ public:
     int minHead = 0, minTail = 0;
     int64_t sampleCount = 0;
     double rampSum = 1.0;
+    double rampSumError = 0.0; // bound on the rounding error the running sum has gathered
     double lastEstimate = 0.0;
     double lastSubPeak = 0.0;
     double gain = 1.0;
@@ -68,6 +69,7 @@ public:
 
 private:
     void buildCoefficients();
+    void resumRamp() noexcept;
     void setLengths (double rate);
 };
 } // namespace Corvelle
