@@ -9,44 +9,6 @@ namespace
 {
 using Byte = unsigned char;
 
-// Length of the sequence at p (1..4), or 0 when it is not a complete, shortest-form code point.
-size_t utf8SequenceLength (const Byte* p, size_t left) noexcept
-{
-    const Byte b = p[0];
-    if (b < 0x80)
-        return 1;
-
-    size_t n = 0;
-    Byte lo = 0x80, hi = 0xbf;  // allowed range of the second byte
-    if (b >= 0xc2 && b <= 0xdf)
-        n = 2;
-    else if (b >= 0xe0 && b <= 0xef)
-    {
-        n = 3;
-        if (b == 0xe0)
-            lo = 0xa0;  // overlong below U+0800
-        else if (b == 0xed)
-            hi = 0x9f;  // surrogates
-    }
-    else if (b >= 0xf0 && b <= 0xf4)
-    {
-        n = 4;
-        if (b == 0xf0)
-            lo = 0x90;  // overlong below U+10000
-        else if (b == 0xf4)
-            hi = 0x8f;  // past U+10FFFF
-    }
-    else
-        return 0;
-
-    if (left < n || p[1] < lo || p[1] > hi)
-        return 0;
-    for (size_t i = 2; i < n; ++i)
-        if ((p[i] & 0xc0) != 0x80)
-            return 0;
-    return n;
-}
-
 // Scans markup tag by tag. Positions are byte offsets; every search stays inside [0, size).
 class ShapeScan
 {
@@ -193,6 +155,44 @@ juce::String withBoundedExponent (const juce::String& value)
         return value;
     text.replace (start, i - start, "999999");
     return juce::String::fromUTF8 (text.c_str(), (int) text.size());
+}
+
+// Length of the sequence at p (1..4), or 0 when it is not a complete, shortest-form code point.
+size_t utf8SequenceLength (const unsigned char* p, size_t left) noexcept
+{
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return 1;
+
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xbf;  // allowed range of the second byte
+    if (b >= 0xc2 && b <= 0xdf)
+        n = 2;
+    else if (b >= 0xe0 && b <= 0xef)
+    {
+        n = 3;
+        if (b == 0xe0)
+            lo = 0xa0;  // overlong below U+0800
+        else if (b == 0xed)
+            hi = 0x9f;  // surrogates
+    }
+    else if (b >= 0xf0 && b <= 0xf4)
+    {
+        n = 4;
+        if (b == 0xf0)
+            lo = 0x90;  // overlong below U+10000
+        else if (b == 0xf4)
+            hi = 0x8f;  // past U+10FFFF
+    }
+    else
+        return 0;
+
+    if (left < n || p[1] < lo || p[1] > hi)
+        return 0;
+    for (size_t i = 2; i < n; ++i)
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    return n;
 }
 
 bool isValidUtf8 (const char* data, size_t size) noexcept

@@ -24,6 +24,10 @@ struct XmlLimits
 // other text comes back as it is.
 juce::String withBoundedExponent (const juce::String& value);
 
+// Length of the UTF-8 sequence at p (1..4, at most `left` bytes), or 0 when it is not a complete,
+// shortest-form code point.
+size_t utf8SequenceLength (const unsigned char* p, size_t left) noexcept;
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8 (const char* data, size_t size) noexcept;
 
