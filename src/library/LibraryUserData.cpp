@@ -18,7 +18,12 @@ bool readUserDataFile (const juce::File& file, std::unordered_map<std::string, b
     recent.clear();
     if (file.getFullPathName().isEmpty() || ! file.exists() || file.isDirectory())
         return true;
-    const auto root = Corvelle::parseUntrustedXmlFile (file);
+    // One element per favourite: a large library's list outgrows the limits of a preset document,
+    // and a list that is not read back would be replaced without its favourites.
+    Corvelle::XmlBounds bounds;
+    bounds.maxBytes = 64u << 20;
+    bounds.maxElements = 1 << 20;
+    const auto root = Corvelle::parseUntrustedXmlFile (file, bounds);
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("PRESETLIBRARY"))
         return false;
     for (const auto* child : root->getChildIterator())

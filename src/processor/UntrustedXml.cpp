@@ -13,7 +13,7 @@ using Byte = unsigned char;
 class ShapeScan
 {
 public:
-    ShapeScan (const char* d, size_t n) noexcept : data (d), size (n) {}
+    ShapeScan (const char* d, size_t n, const XmlBounds& b) noexcept : data (d), size (n), bounds (b) {}
 
     bool run() noexcept
     {
@@ -96,7 +96,7 @@ private:
         }
 
         ++pos;
-        if (++depth > XmlLimits::maxDepth || ++elements > XmlLimits::maxElements)
+        if (++depth > bounds.maxDepth || ++elements > bounds.maxElements)
             return false;
         if (! skipTagBody (selfClosing))
             return false;
@@ -107,6 +107,7 @@ private:
 
     const char* data;
     size_t size;
+    XmlBounds bounds;
     size_t pos = 0;
     int depth = 0;
     int elements = 0;
@@ -208,18 +209,18 @@ bool isValidUtf8 (const char* data, size_t size) noexcept
     return true;
 }
 
-bool xmlShapeWithinLimits (const char* data, size_t size) noexcept
+bool xmlShapeWithinLimits (const char* data, size_t size, const XmlBounds& bounds) noexcept
 {
-    return ShapeScan (data, size).run();
+    return ShapeScan (data, size, bounds).run();
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size)
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size, const XmlBounds& bounds)
 {
-    if (data == nullptr || size > XmlLimits::maxBytes)
+    if (data == nullptr || size > bounds.maxBytes)
         return nullptr;
     if (const void* zero = std::memchr (data, 0, size))
         size = (size_t) (static_cast<const char*> (zero) - data);
-    if (size == 0 || ! isValidUtf8 (data, size) || ! xmlShapeWithinLimits (data, size))
+    if (size == 0 || ! isValidUtf8 (data, size) || ! xmlShapeWithinLimits (data, size, bounds))
         return nullptr;
 
     // Parsed from text, never from a file: the parser then has no folder to resolve outside
@@ -231,9 +232,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t si
     return root;
 }
 
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, const XmlBounds& bounds)
 {
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) XmlLimits::maxBytes)
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) bounds.maxBytes)
         return nullptr;
 
     juce::FileInputStream in (file);
@@ -241,7 +242,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file)
         return nullptr;
     // A file that grows while it is read, or a device that never ends, stops one byte past the cap.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) XmlLimits::maxBytes + 1);
-    return parseUntrustedXml (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    in.readIntoMemoryBlock (bytes, (ssize_t) bounds.maxBytes + 1);
+    return parseUntrustedXml (static_cast<const char*> (bytes.getData()), bytes.getSize(), bounds);
 }
 } // namespace Corvelle

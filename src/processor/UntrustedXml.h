@@ -18,6 +18,14 @@ struct XmlLimits
     static constexpr int maxElements = 8192;
 };
 
+// The same limits as values, for a document whose real size can be larger (a long favourites list).
+struct XmlBounds
+{
+    size_t maxBytes = XmlLimits::maxBytes;
+    int maxDepth = XmlLimits::maxDepth;
+    int maxElements = XmlLimits::maxElements;
+};
+
 // JUCE's number reader gathers an exponent in an int without a bound ("1e99999999999" overflows).
 // A text that reads as a number with an exponent of more than six significant digits comes back
 // with 999999 in its place: the same infinity or zero, in a form the reader takes safely. Any
@@ -33,12 +41,12 @@ bool isValidUtf8 (const char* data, size_t size) noexcept;
 
 // True when the markup nests at most maxDepth elements deep, holds at most maxElements elements,
 // ends every comment, section and tag it opens, and declares no document type or entities.
-bool xmlShapeWithinLimits (const char* data, size_t size) noexcept;
+bool xmlShapeWithinLimits (const char* data, size_t size, const XmlBounds& bounds = {}) noexcept;
 
 // The document's root element, or null when the text is refused by the checks above or does not
 // parse. The text ends at its first zero byte.
-std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size);
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t size, const XmlBounds& bounds = {});
 
 // The same for a file: refused without reading it when it is larger than maxBytes.
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file);
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile (const juce::File& file, const XmlBounds& bounds = {});
 } // namespace Corvelle

@@ -65,6 +65,24 @@ TEST (LibraryUserData, ReadsWhatItCanAndIgnoresTheRest)
     EXPECT_TRUE (LibraryUserData::readUserDataFile (userFile (folders), favs, recent));
 }
 
+TEST (LibraryUserData, ALongFavouritesListIsReadBackWhole)
+{
+    // Larger than any preset document may be: such a list must still be read, or the next write
+    // would replace it without its favourites.
+    LibraryFolders folders;
+    folders.data.createDirectory();
+    std::unordered_map<std::string, bool> many;
+    for (int i = 0; i < 20000; ++i)
+        many["Imported/Pack/Sound " + std::to_string (i) + ".preset"] = true;
+    ASSERT_TRUE (userFile (folders).replaceWithText (LibraryUserData::documentText (many, {})));
+    ASSERT_GT (userFile (folders).getSize(), (juce::int64) (1 << 20));
+
+    std::unordered_map<std::string, bool> favs;
+    juce::StringArray recent;
+    ASSERT_TRUE (LibraryUserData::readUserDataFile (userFile (folders), favs, recent));
+    EXPECT_EQ (favs.size(), many.size());
+}
+
 TEST (LibraryUserData, ChangesNotifyOnceAndRecentKeepsThirty)
 {
     LibraryFolders folders;
