@@ -133,15 +133,28 @@ TEST (LibraryUserData, ABurstOfChangesIsWrittenOnceAfterItsLastChange)
 
 TEST (LibraryUserData, AFailedWriteKeepsTheChangeAndSucceedsLater)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; the next test fails the write another way";
+    // A read-only data folder; root writes into those, so there a plain file stands in its way.
+    const bool asRoot = geteuid() == 0;
     LibraryFolders folders;
-    folders.data.createDirectory();
+    folders.data.getParentDirectory().createDirectory();
+    if (asRoot)
+        folders.data.replaceWithText ("in the way");
+    else
+        folders.data.createDirectory();
     PresetLibrary library;
-    ASSERT_TRUE (folders.data.setReadOnly (true));
+    if (! asRoot)
+    {
+        ASSERT_TRUE (folders.data.setReadOnly (true));
+    }
     library.setFavorite ("kept.preset", true);
     const bool failed = ! library.writeUserData();
-    folders.data.setReadOnly (false);
+    if (asRoot)
+    {
+        folders.data.deleteFile();
+        folders.data.createDirectory();
+    }
+    else
+        folders.data.setReadOnly (false);
     EXPECT_TRUE (failed);
     EXPECT_TRUE (library.userDataDirty);
     EXPECT_EQ (library.pendingFavorites.size(), 1u);
