@@ -113,23 +113,10 @@ private:
                 continue;
             }
             Job job;
-            job.values = completeValues (patch);
+            job.values = context.completeValues (patch.params);
             job.patch = std::move (patch);
             jobs.push_back (std::move (job));
         }
-    }
-
-    // Every parameter once: the translator's value clamped to the range when finite, else the default.
-    std::map<juce::String, float> completeValues (const Patch& patch) const
-    {
-        std::map<juce::String, float> values;
-        for (const auto& param : context.params)
-        {
-            const auto it = patch.params.find (param.id);
-            const bool usable = it != patch.params.end() && std::isfinite (it->second);
-            values[param.id] = usable ? juce::jlimit (param.start, param.end, it->second) : param.defaultValue;
-        }
-        return values;
     }
 
     void measure()

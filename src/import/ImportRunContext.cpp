@@ -1,5 +1,7 @@
 #include "import/ImportRunContext.h"
 
+#include <cmath>
+
 namespace PresetImport
 {
 juce::String presetValueText (double value)
@@ -34,5 +36,17 @@ const ImportRunContext::Param* ImportRunContext::find (const juce::String& id) c
 {
     const auto it = index.find (id);
     return it != index.end() ? &params[(size_t) it->second] : nullptr;
+}
+
+std::map<juce::String, float> ImportRunContext::completeValues (const std::map<juce::String, float>& given) const
+{
+    std::map<juce::String, float> values;
+    for (const auto& param : params)
+    {
+        const auto it = given.find (param.id);
+        const bool usable = it != given.end() && std::isfinite (it->second);
+        values[param.id] = usable ? juce::jlimit (param.start, param.end, it->second) : param.defaultValue;
+    }
+    return values;
 }
 } // namespace PresetImport

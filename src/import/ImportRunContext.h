@@ -25,6 +25,9 @@ struct ImportRunContext
 
     static ImportRunContext from (const juce::AudioProcessor& processor, const juce::String& treeType);
     const Param* find (const juce::String& id) const;
+
+    // Every parameter once: the given value clamped to its range when finite, else the default.
+    std::map<juce::String, float> completeValues (const std::map<juce::String, float>& given) const;
 };
 
 // A value as preset files write it (the framework's shortest round-trip text of the double).

@@ -9,22 +9,6 @@
 
 #include <cmath>
 
-namespace
-{
-// Every parameter: the patch's value clamped to its range, or the default where it has none.
-std::map<juce::String, float> complete (const PresetImport::Patch& patch, const PresetImport::ImportRunContext& context)
-{
-    std::map<juce::String, float> values;
-    for (const auto& p : context.params)
-    {
-        const auto it = patch.params.find (p.id);
-        const bool usable = it != patch.params.end() && std::isfinite (it->second);
-        values[p.id] = usable ? juce::jlimit (p.start, p.end, it->second) : p.defaultValue;
-    }
-    return values;
-}
-} // namespace
-
 TEST (SpireLoudness, ImportedSoundsMatchTheFactoryLoudness)
 {
     // Full oscillator mix: Tonewarden's master gain can then lift every sound to the target.
@@ -51,7 +35,7 @@ TEST (SpireLoudness, ImportedSoundsMatchTheFactoryLoudness)
     const float target = CorvelleAudioProcessor::getImportLoudnessTarget();
     for (const auto& patch : patches)
     {
-        PresetImport::Job job { patch, complete (patch, context) };
+        PresetImport::Job job { patch, context.completeValues (patch.params) };
         PresetImport::measureJob (job, target);
         ASSERT_TRUE (job.ok) << patch.name;
         const float measured = job.loudness;
