@@ -11,6 +11,12 @@ namespace
 using Entry = PresetLibrary::Entry;
 using tw::test::LibraryFolders;
 
+struct ChangeCounter : PresetLibrary::Listener
+{
+    int changes = 0;
+    void libraryChanged() override { ++changes; }
+};
+
 TEST (PresetLibraryFactory, ListsEveryFactoryPresetWithItsIdAndSound)
 {
     LibraryFolders folders;
@@ -81,11 +87,7 @@ TEST (PresetLibraryModel, ListenersHearEachInstalledResult)
 {
     LibraryFolders folders;
     folders.write ("A.preset", tw::test::presetText ("A", {}));
-    struct Counter : PresetLibrary::Listener
-    {
-        int changes = 0;
-        void libraryChanged() override { ++changes; }
-    } counter;
+    ChangeCounter counter;
     PresetLibrary library;
     library.addListener (&counter);
     library.addListener (&counter);  // one registration
@@ -131,11 +133,7 @@ TEST (PresetLibraryScan, RescansAskedForDuringAScanRunOnceAfterIt)
     LibraryFolders folders;
     for (int i = 0; i < 200; ++i)
         folders.write ("Many/p" + juce::String (i) + ".preset", tw::test::presetText ("P", {}));
-    struct Counter : PresetLibrary::Listener
-    {
-        int changes = 0;
-        void libraryChanged() override { ++changes; }
-    } counter;
+    ChangeCounter counter;
     PresetLibrary library;
     library.addListener (&counter);
     library.rescan();
