@@ -41,6 +41,7 @@ CorvelleAudioProcessorEditor::CorvelleAudioProcessorEditor (CorvelleAudioProcess
     masterPanel = std::make_unique<MasterPanel> (processor);
     masterPanel->focusReturn = &meterButton;
     addChildComponent (*masterPanel);
+    setupBrowser();
 
     addMouseListener (this, true);
 

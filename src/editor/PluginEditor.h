@@ -10,6 +10,7 @@
 #include "editor/QualityButton.h"
 #include "editor/StatusBar.h"
 #include "editor/StudioLookAndFeel.h"
+#include "library/LibraryBrowser.h"
 #include "library/PresetLibrary.h"
 
 #include <array>
@@ -92,6 +93,14 @@ private:
     void updateQualityUi();
     void refreshMeterMarks();
     void toggleMasterPanel();
+
+    // The preset browser over the sections (PluginEditorBrowser.cpp).
+    void setupBrowser();
+    void layoutBrowser();
+    void toggleBrowser();
+    void openBrowser();
+    void closeBrowser();
+    bool loadLibraryEntry (int entryIndex);
 
     // Layout, in design units scaled by s.
     void layoutTopBar (float s);
@@ -218,6 +227,9 @@ private:
     juce::ComboBox arpRate, arpMode;
     juce::Slider arpOctaves;
     juce::ComboBox chordType;
+
+    std::unique_ptr<LibraryBrowser> browser;
+    int browseCount = 0;
 
     std::unique_ptr<ProKeyboard> keyboard;
     juce::Slider pitchWheel, modWheel;

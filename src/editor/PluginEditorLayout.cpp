@@ -42,6 +42,7 @@ void CorvelleAudioProcessorEditor::resized()
     statusBar->setBounds (keyboardVisible ? r (14, 899, 1352, 22) : r (14, 737, 1352, 22));
 
     processor.setWindowState ((double) scaleFactor, keyboardVisible);
+    layoutBrowser();
 
     for (auto* c : { static_cast<juce::Component*> (keyboard.get()), static_cast<juce::Component*> (&pitchWheel),
                      static_cast<juce::Component*> (&modWheel), static_cast<juce::Component*> (&octaveUpButton),

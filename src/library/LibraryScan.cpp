@@ -134,17 +134,20 @@ std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomi
     return found;
 }
 
-bool loadBounded (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes)
+namespace
+{
+// Reads a regular file whole (wholeOnly: refused when longer than maxBytes) or its first maxBytes.
+bool readRegularFile (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes, bool wholeOnly)
 {
     // O_NONBLOCK: a file swapped for a pipe since the walk must not stall the scan.
     const int fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat s {};
-    bool ok = fstat (fd, &s) == 0 && S_ISREG (s.st_mode) && s.st_size <= maxBytes;
+    bool ok = fstat (fd, &s) == 0 && S_ISREG (s.st_mode) && (! wholeOnly || s.st_size <= maxBytes);
     if (ok)
     {
-        out.setSize ((size_t) s.st_size);
+        out.setSize ((size_t) std::min ((int64_t) s.st_size, maxBytes));
         size_t got = 0;
         while (got < out.getSize())
         {
@@ -157,6 +160,17 @@ bool loadBounded (const juce::File& file, juce::MemoryBlock& out, int64_t maxByt
     }
     close (fd);
     return ok;
+}
+} // namespace
+
+bool loadBounded (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes)
+{
+    return readRegularFile (file, out, maxBytes, true);
+}
+
+bool loadPrefix (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes)
+{
+    return readRegularFile (file, out, maxBytes, false);
 }
 } // namespace LibraryScan
 

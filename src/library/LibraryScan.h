@@ -56,4 +56,6 @@ std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomi
 
 // Reads at most maxBytes of a regular file; false when it cannot be read or is longer.
 bool loadBounded (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes);
+// Reads the first maxBytes (at most) of a regular file; false when it cannot be read.
+bool loadPrefix (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes);
 }

@@ -41,6 +41,8 @@ struct EditorProbe
     static int chromeRenders (const Editor& e) { return e.chromeRenders; }
     static juce::MidiKeyboardComponent& keyboard (Editor& e) { return *e.keyboard; }
     static void octave (Editor& e, bool up) { (up ? e.octaveUpButton : e.octaveDownButton).onClick(); }
+    static LibraryBrowser& browser (Editor& e) { return *e.browser; }
+    static juce::Button& presetDisplay (Editor& e) { return e.presetButton; }
     static juce::var reserveRight (const Editor& e) { return e.presetButton.getProperties()["reserveRight"]; }
 };
 

@@ -1,0 +1,3 @@
+#include "library/BrowserInspector.h"
+
+void LibraryBrowser::Inspector::paint (juce::Graphics&) {}

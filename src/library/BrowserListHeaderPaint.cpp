@@ -1,0 +1,3 @@
+#include "library/BrowserListHeader.h"
+
+void LibraryBrowser::ListHeader::paint (juce::Graphics&) {}

@@ -1,0 +1,3 @@
+#include "library/BrowserSidebar.h"
+
+void LibraryBrowser::Sidebar::paint (juce::Graphics&) {}

@@ -1,0 +1,40 @@
+// The browser in the window: opened from the preset display, its loads undoable as one step per opening.
+#include "EditorProbe.h"
+#include "common/MessagePump.h"
+#include "library/BrowserSearchEditor.h"
+
+#include <gtest/gtest.h>
+
+TEST (EditorBrowser, PresetDisplayOpensItAndItsLoadsMergeIntoOneUndoStep)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+    auto& browser = EditorProbe::browser (*editor);
+    EXPECT_FALSE (browser.isVisible());
+    EXPECT_EQ (browser.getBounds(), juce::Rectangle<float> (14.0f, 62.0f, 1372.0f, 668.0f).transformedBy (
+                                        juce::AffineTransform::scale (editor->getWidth() / 1400.0f)).toNearestInt());
+
+    EditorProbe::presetDisplay (*editor).triggerClick();
+    testkit::pumpMessages (5);
+    ASSERT_TRUE (browser.isVisible());
+    EXPECT_TRUE ((bool) EditorProbe::presetDisplay (*editor).getProperties()["active"]);
+    EXPECT_GT (browser.getNumRows(), 50);
+
+    const auto& library = p->presetLibrary->library;
+    const int bell = library.indexOfId ("factory:Glass Bell"), bass = library.indexOfId ("factory:Rubber Acid Bass");
+    ASSERT_GE (bell, 0);
+    ASSERT_GE (bass, 0);
+    const auto before = p->getCurrentPresetName();
+    browser.callbacks.onLoad (bell);
+    EXPECT_EQ (p->getCurrentPresetName(), "Glass Bell");
+    EXPECT_EQ (browser.currentId, "factory:Glass Bell");
+    browser.callbacks.onLoad (bass);
+    EXPECT_EQ (p->getCurrentPresetName(), "Rubber Acid Bass");
+
+    // Escape closes the browser; both auditions undo as one step.
+    browser.searchBox->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_FALSE (browser.isVisible());
+    EXPECT_FALSE ((bool) EditorProbe::presetDisplay (*editor).getProperties()["active"]);
+    EXPECT_TRUE (p->performUndo());
+    EXPECT_EQ (p->getCurrentPresetName(), before);
+}
