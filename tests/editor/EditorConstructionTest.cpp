@@ -86,7 +86,7 @@ TEST (Editor, OpeningSetsEditorOpenAndStartsOneLibraryScan)
         EXPECT_TRUE (library.firstScanStarted);
         firstScan = library.scanShared;  // each scan gets its own control block
         EXPECT_NE (firstScan, nullptr);
-        EXPECT_EQ (library.listeners.size(), 1);
+        EXPECT_EQ (library.listeners.size(), 2);  // the window and its preset browser
     }
     EXPECT_FALSE (p->editorOpen.load());
     EXPECT_EQ (library.listeners.size(), 0);
@@ -95,7 +95,7 @@ TEST (Editor, OpeningSetsEditorOpenAndStartsOneLibraryScan)
     auto second = openEditor (*p);
     auto third = openEditor (*p);
     EXPECT_EQ (library.scanShared, firstScan);
-    EXPECT_EQ (library.listeners.size(), 2);
+    EXPECT_EQ (library.listeners.size(), 4);
 }
 
 TEST (Editor, OpeningResetsTheWheelsAndShowsTheSlot)
