@@ -43,6 +43,13 @@ void initNeutral (Builder& builder);
 
 void addImportNote (Patch& patch, const juce::String& text);
 
+// The notes of one translation: each text once, in the order of its first addition.
+struct NoteList
+{
+    juce::StringArray texts;
+    void add (const juce::String& text) { texts.addIfNotAlreadyThere (text); }
+};
+
 // The 19 tempo-sync divisions shared by the engine's sync parameters; index 0 is "Free".
 extern const std::array<const char*, 19> cwSyncNames;
 extern const std::array<double, 19> cwSyncBeats; // quarter-note beats

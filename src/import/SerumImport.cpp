@@ -1,12 +1,27 @@
 #include "import/SerumImport.h"
 
+#include "import/SerumContainer.h"
+#include "import/SerumTranslation.h"
+
 namespace PresetImport
 {
-// Placeholder until the Serum 2 reader arrives.
-bool importSerum (const juce::MemoryBlock&, const juce::String&, const juce::String&, std::vector<Patch>&,
-                  juce::String& error)
+bool importSerum (const juce::MemoryBlock& data, const juce::String& name, const juce::String& bank,
+                  std::vector<Patch>& out, juce::String& error)
 {
-    error = "Serum 2 presets not supported yet";
-    return false;
+    SerumContainer container;
+    if (! readSerumContainer (data.getData(), data.getSize(), container, error))
+        return false;
+
+    Patch patch;
+    patch.name = container.presetName.isNotEmpty() ? container.presetName : name;
+    patch.source = "Serum 2";
+    patch.bank = bank;
+    if (container.damaged)
+        patch.note = "file is damaged - recovered " + juce::String (container.recoveredPercent)
+                     + " %, missing parts use defaults";
+    Builder builder (patch);
+    serumTranslate (container.root, builder, patch);
+    out.push_back (std::move (patch));
+    return true;
 }
 } // namespace PresetImport

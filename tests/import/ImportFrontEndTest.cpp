@@ -52,7 +52,7 @@ TEST (ImportFrontEnd, ReadersByExtension)
         { "Readme", diva(), false, "unsupported file type" },
         { "Pad.H2P", diva(), true, "" },
         { "Pad.h2p", bytesOf ("just text"), false, "not a Diva preset" },
-        { "Pad.SerumPreset", diva(), false, "Serum 2 presets not supported yet" },
+        { "Pad.SerumPreset", diva(), false, "not a Serum 2 preset" },
         { "Bank.sbf", diva(), false, "not a Spire preset" },
         { "Lead.spf2", diva(), false, "Spire JSON without parameters" },
         { "Lead.spf2", bytesOf (tw::test::spireJson ({ { "mix_osc1", 0.5f } })), true, "" },

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+namespace PresetImport
+{
+// Decoder of the CBOR subset that Serum 2 stores its sounds in: integers, floats, booleans, null,
+// text, definite-length arrays and maps, and tags (ignored). Byte strings are skipped. Every length
+// is checked against the bytes left before anything is allocated for it, and nesting, item count
+// and the cost of building objects are bounded, so hostile input ends in an error, never in a
+// crash, a stall or a huge allocation.
+struct Cbor
+{
+    const std::uint8_t* data = nullptr;
+    std::uint64_t size = 0;
+    std::uint64_t pos = 0;
+    bool ok = true;
+    bool tolerant = false; // a recovered payload: the root keeps the members completed before a failure
+    std::uint64_t items = 0;
+    // Each member stored into an object costs a scan of the members already there (the framework's
+    // objects search linearly), so the total is capped.
+    std::uint64_t objectWork = 0;
+
+    static constexpr int maxDepth = 64;
+    static constexpr std::uint64_t maxItems = 8388608;
+    static constexpr std::uint64_t maxObjectWork = 50000000;
+
+    // Decodes one item at `pos` and advances past it; on an error `ok` becomes false and the result
+    // is what was decoded so far.
+    juce::var read (int depth);
+    // The argument of an item with additional information `info`; 0 and `ok` false on an error.
+    std::uint64_t arg (int info);
+
+private:
+    bool take (std::uint64_t count, std::uint64_t& value);
+    juce::var readSimple (int info);
+    juce::var readArray (std::uint64_t length, int depth);
+    juce::var readMap (std::uint64_t length, int depth);
+    juce::String readText (std::uint64_t length);
+    juce::var fail();
+    std::uint64_t left() const { return size - pos; }
+};
+
+// The member `name` of an object value; void when the value is not an object or lacks it.
+juce::var child (const juce::var& value, const juce::String& name);
+} // namespace PresetImport

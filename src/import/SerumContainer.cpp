@@ -1,0 +1,115 @@
+#include "import/SerumContainer.h"
+
+#include "import/Cbor.h"
+#include "import/ImportText.h"
+#include "import/SafeJson.h"
+
+#include <zstd.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace PresetImport
+{
+namespace
+{
+    constexpr size_t headerSize = 25;              // magic, a byte, the metadata length, then after the metadata two words
+    constexpr std::uint64_t largestPayload = 67108864; // 64 MiB
+    constexpr size_t fewestRecoveredBytes = 1024;
+
+    std::uint64_t littleEndian (const std::uint8_t* p, int bytes)
+    {
+        std::uint64_t v = 0;
+        for (int i = bytes; --i >= 0;)
+            v = (v << 8) | p[i];
+        return v;
+    }
+
+    juce::String metadataName (const std::uint8_t* text, size_t length)
+    {
+        juce::var metadata;
+        if (parseUntrustedJson (textFromBytes (text, length), metadata).failed())
+            return {};
+        return metadata.getProperty ("presetName", juce::var()).toString();
+    }
+
+    // What a broken zstd stream still yields: output up to the first error, in `payload`.
+    bool recoverPayload (const std::uint8_t* compressed, size_t compressedSize, juce::HeapBlock<std::uint8_t>& payload,
+                         size_t capacity, size_t& produced)
+    {
+        auto* stream = ZSTD_createDStream();
+        if (stream == nullptr)
+            return false;
+        ZSTD_inBuffer in { compressed, compressedSize, 0 };
+        ZSTD_outBuffer out { payload.get(), capacity, 0 };
+        while (in.pos < in.size && out.pos < out.size)
+        {
+            const auto before = in.pos + out.pos;
+            const auto r = ZSTD_decompressStream (stream, &out, &in);
+            if (ZSTD_isError (r) || r == 0 || in.pos + out.pos == before)
+                break;
+        }
+        ZSTD_freeDStream (stream);
+        produced = out.pos;
+        return true;
+    }
+}
+
+bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juce::String& error)
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    if (size < 40 || std::memcmp (bytes, "XferJson", 8) != 0)
+    {
+        error = "not a Serum 2 preset";
+        return false;
+    }
+    const auto metadataLength = littleEndian (bytes + 9, 8);
+    if (metadataLength > size - headerSize)
+    {
+        error = "Serum 2 preset truncated";
+        return false;
+    }
+    const auto n = size_t (metadataLength);
+    out.presetName = metadataName (bytes + 17, n);
+
+    const auto declared = littleEndian (bytes + 17 + n, 4);
+    if (declared == 0 || declared > largestPayload)
+    {
+        error = "Serum 2 preset: bad size";
+        return false;
+    }
+    const auto capacity = size_t (declared);
+    const auto* compressed = bytes + headerSize + n;
+    const auto compressedSize = size - headerSize - n;
+
+    juce::HeapBlock<std::uint8_t> payload (capacity);
+    size_t produced = ZSTD_decompress (payload.get(), capacity, compressed, compressedSize);
+    out.damaged = ZSTD_isError (produced) || produced != capacity;
+    if (out.damaged)
+    {
+        if (! recoverPayload (compressed, compressedSize, payload, capacity, produced))
+        {
+            error = "Serum 2 preset: out of memory";
+            return false;
+        }
+        if (produced < fewestRecoveredBytes)
+        {
+            error = "Serum 2 preset damaged (incomplete download?)";
+            return false;
+        }
+    }
+    out.recoveredPercent = int (std::uint64_t (produced) * 100 / declared);
+
+    Cbor cbor;
+    cbor.data = payload.get();
+    cbor.size = produced;
+    cbor.tolerant = out.damaged;
+    out.root = cbor.read (0); // bytes after the root item are ignored
+    if ((cbor.ok || out.damaged) && out.root.isObject() && child (out.root, "Env0").isObject())
+        return true;
+
+    out.root = juce::var();
+    error = out.damaged ? "Serum 2 preset damaged (incomplete download?)" : "Serum 2 preset: unreadable data";
+    return false;
+}
+} // namespace PresetImport
