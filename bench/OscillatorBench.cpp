@@ -1,6 +1,7 @@
 // Cost of the oscillator alone: every wave, one copy and eight-copy unison, at the host rate (ECO)
 // and oversampled four times on the 48 kHz grid (STANDARD at 44.1 kHz). Reports the real-time
 // factor: seconds of audio per CPU second, for that one oscillator (higher is cheaper).
+#include "engine/Unison.h"
 #include "engine/WavetableOscillator.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ void oscillator (benchmark::State& state)
         o.configureForPath (oversampled, rate * factor, rate);
         o.startNote ((float) k / 8.0f, (float) k / 5.0f, true);
         float c = 0.0f, s = 0.0f;
-        WavetableOscillator::unisonPan (k, copies, 0.8f, c, s);
+        Unison::pan (k, copies, 0.8f, c, s);
         left[(size_t) k] = c / (2.0f * (float) copies);
         right[(size_t) k] = s / (2.0f * (float) copies);
     }
@@ -43,7 +44,7 @@ void oscillator (benchmark::State& state)
             for (int k = 0; k < copies; ++k)
             {
                 auto& o = bank[(size_t) k];
-                o.setFrequency (WavetableOscillator::unisonFrequency (WavetableOscillator::unisonPosition (k, copies), 0.02f, hz));
+                o.setFrequency (Unison::frequency (Unison::position (k, copies), 0.02f, hz));
                 if (! oversampled)
                 {
                     const float y = o.renderHostSample();

@@ -28,6 +28,13 @@ struct HalfbandDecimator
 
     void reset();
 
+    // Channel `to` of every stage continues from where channel `from` stands.
+    void copyChannel (int from, int to) noexcept
+    {
+        for (auto& st : stages)
+            st.copyChannel (from, to);
+    }
+
     // Runs stages firstStage .. min(endStage, numStages) - 1 over count samples of one channel in place, each
     // halving the count; returns the count left.
     int processRange (int channel, float* buffer, int count, int firstStage, int endStage);

@@ -1,6 +1,7 @@
 #include "engine/HalfbandStage.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace Corvelle
 {
@@ -23,6 +24,12 @@ void HalfbandStage::resetChannel (int channel)
 {
     std::fill (xMem[channel], xMem[channel] + maxCoefs, 0.0f);
     std::fill (yMem[channel], yMem[channel] + maxCoefs, 0.0f);
+}
+
+void HalfbandStage::copyChannel (int from, int to) noexcept
+{
+    std::copy (std::begin (xMem[from]), std::end (xMem[from]), std::begin (xMem[to]));
+    std::copy (std::begin (yMem[from]), std::end (yMem[from]), std::begin (yMem[to]));
 }
 
 int HalfbandStage::decimate (int channel, float* buffer, int count)

@@ -19,6 +19,9 @@ struct HalfbandStage
     void reset();
     void resetChannel (int channel);
 
+    // Channel `to` continues from where channel `from` stands.
+    void copyChannel (int from, int to) noexcept;
+
     // Two input samples (in time order) to one output sample.
     float decimate (int channel, float x0, float x1) noexcept
     {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Corvelle
 {
@@ -54,6 +55,32 @@ struct MatchedSvfT
         settled = false;
         plain = true;
         plainCached = false;
+    }
+
+    // Channel `to` continues from where channel `from` stands (the coefficients are shared).
+    void copyChannel (int from, int to) noexcept
+    {
+        s1[to] = s1[from];
+        s2[to] = s2[from];
+        historyPos[to] = historyPos[from];
+        for (int m = 0; m < 3; ++m)
+            std::copy (std::begin (history[from][m]), std::end (history[from][m]), std::begin (history[to][m]));
+    }
+
+    // Both channels and the correction taps continue from another filter's (a quality switch that keeps
+    // the filter running); the coefficient cache stays this filter's own.
+    void carryStateFrom (const MatchedSvfT& other) noexcept
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            s1[c] = other.s1[c];
+            s2[c] = other.s2[c];
+            historyPos[c] = other.historyPos[c];
+            for (int m = 0; m < 3; ++m)
+                std::copy (std::begin (other.history[c][m]), std::end (other.history[c][m]), std::begin (history[c][m]));
+        }
+        std::copy (std::begin (other.taps), std::end (other.taps), std::begin (taps));
+        firstUpdate = other.firstUpdate;
     }
 
     // Cutoff in Hz, resonance as Q (0.1 .. 1.2), mode 0 low-pass, 1 band-pass, 2 high-pass.

@@ -17,67 +17,6 @@ inline float noteToHz (double note) noexcept { return (float) (440.0 * std::pow 
 } // namespace
 
 //==============================================================================
-void SynthVoice::OsPath::reset() noexcept
-{
-    decimator.reset();
-    noiseUpsampler.reset();
-    gridNoiseUpsampler.reset();
-    foldStage.reset();
-    matchedSvf.reset();
-
-    for (auto& b : foldEq)
-        b.s1[0] = b.s1[1] = b.s2[0] = b.s2[1] = 0.0f;
-    foldEqActive = false;
-
-    for (int c = 0; c < 2; ++c)
-    {
-        std::fill (foldGroup[(size_t) c].begin(), foldGroup[(size_t) c].end(), 0.0f);
-        std::fill (blepGroup[(size_t) c].begin(), blepGroup[(size_t) c].end(), 0.0f);
-        std::fill (smoothGroup[(size_t) c].begin(), smoothGroup[(size_t) c].end(), 0.0f);
-        osLadder[(size_t) c] = LadderChannel {};
-    }
-
-    noiseRing.fill (0.0f);
-    noiseWritten = 0;
-    noiseRead = 0;
-    noisePos = 1.0;
-    rightMirrorsLeft = true;
-}
-
-void SynthVoice::OsPath::copyLeftStatesToRight() noexcept
-{
-    if (! rightMirrorsLeft)
-        return;
-    rightMirrorsLeft = false;
-
-    auto copyStage = [] (Corvelle::HalfbandStage& st)
-    {
-        std::copy (std::begin (st.xMem[0]), std::end (st.xMem[0]), std::begin (st.xMem[1]));
-        std::copy (std::begin (st.yMem[0]), std::end (st.yMem[0]), std::begin (st.yMem[1]));
-    };
-    for (auto& st : decimator.stages)
-        copyStage (st);
-    copyStage (foldStage);
-
-    for (auto& b : foldEq)
-    {
-        b.s1[1] = b.s1[0];
-        b.s2[1] = b.s2[0];
-    }
-    foldGroup[1] = foldGroup[0];
-    blepGroup[1] = blepGroup[0];
-    smoothGroup[1] = smoothGroup[0];
-    osLadder[1] = osLadder[0];
-
-    matchedSvf.s1[1] = matchedSvf.s1[0];
-    matchedSvf.s2[1] = matchedSvf.s2[0];
-    matchedSvf.historyPos[1] = matchedSvf.historyPos[0];
-    for (int m = 0; m < 3; ++m)
-        std::copy (std::begin (matchedSvf.history[0][m]), std::end (matchedSvf.history[0][m]),
-                   std::begin (matchedSvf.history[1][m]));
-}
-
-//==============================================================================
 SynthVoice::SynthVoice()
 {
     ampEnv.attack = 0.01f;
@@ -246,11 +185,7 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
         path->reset();
         path->foldEqActive = foldEqWasActive;
     }
-    controlsPrimed = false;
-    ringsPrimed = false;
-    zeroAmpCount = 0;
-    gridNoiseCount = 0;
-    gridNoiseClock = 0.0;
+    resetRenderHistory();
 
     retrigger();
 }
@@ -454,13 +389,13 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
         {
             if (std::abs (shapeMod[k]) > modFloor)
                 oscShapeNow[(size_t) k] = clampf (oscShape[(size_t) k] + shapeMod[k], 0.0f, 1.0f);
-            ctlShape[k][s] = oscShapeNow[(size_t) k];
+            ctl.shape[k][s] = oscShapeNow[(size_t) k];
 
             const float level = clampf (oscLevel[(size_t) k] + levelMod[k], 0.0f, 1.5f);
-            ctlLevel[k][s] = level;
+            ctl.level[k][s] = level;
             if (level < modFloor)
             {
-                ctlFreq[k][s] = 0.0f;
+                ctl.freq[k][s] = 0.0f;
             }
             else
             {
@@ -470,27 +405,14 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
                     pitchExpIn[k] = e;
                     pitchExpOut[k] = std::exp2 (e);
                 }
-                ctlFreq[k][s] = baseHz * pitchExpOut[k];
+                ctl.freq[k][s] = baseHz * pitchExpOut[k];
             }
         }
 
-        ctlDetune[s] = unisonDetune + detuneMod;
-        ctlSubFreq[s] = baseHz * 0.5f * bc.bendRatio;
+        ctl.detune[s] = unisonDetune + detuneMod;
+        ctl.subFreq[s] = baseHz * 0.5f * bc.bendRatio;
 
-        if (noiseOnGrid)
-        {
-            gridNoiseClock += envGridRatio;
-            while ((double) gridNoiseCount < std::floor (gridNoiseClock) + 3.0)
-            {
-                gridNoise[gridNoiseCount % 256] = 2.0f * noiseRandom.nextFloat() - 1.0f;
-                ++gridNoiseCount;
-            }
-            ctlNoise[s] = 2.0f * hostNoiseRandom.nextFloat() - 1.0f;
-        }
-        else
-        {
-            ctlNoise[s] = 2.0f * noiseRandom.nextFloat() - 1.0f;
-        }
+        controlNoise (s);
 
         float c = filterCutoff;
         if (bc.pitchTracking)
@@ -503,9 +425,27 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
             }
             c *= trackExpOut;
         }
-        ctlCutoff[s] = clampf (c + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * l1 + cutoffMod, 20.0f, 20000.0f);
-        ctlRes[s] = clampf (filterRes + resMod, 0.1f, 1.2f);
-        ctlAmp[s] = clampf (1.0f + ampMod, 0.0f, 1.5f) * a * bc.ampVel * masterGain;
+        ctl.cutoff[s] = clampf (c + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * l1 + cutoffMod, 20.0f, 20000.0f);
+        ctl.res[s] = clampf (filterRes + resMod, 0.1f, 1.2f);
+        ctl.amp[s] = clampf (1.0f + ampMod, 0.0f, 1.5f) * a * bc.ampVel * masterGain;
+    }
+}
+
+void SynthVoice::controlNoise (int s) noexcept
+{
+    if (noiseOnGrid)
+    {
+        gridNoiseClock += envGridRatio;
+        while ((double) gridNoiseCount < std::floor (gridNoiseClock) + 3.0)
+        {
+            gridNoise[gridNoiseCount % 256] = 2.0f * noiseRandom.nextFloat() - 1.0f;
+            ++gridNoiseCount;
+        }
+        ctl.noise[s] = 2.0f * hostNoiseRandom.nextFloat() - 1.0f;
+    }
+    else
+    {
+        ctl.noise[s] = 2.0f * noiseRandom.nextFloat() - 1.0f;
     }
 }
 
@@ -515,25 +455,29 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
 void SynthVoice::resetEcoFilters() noexcept
 {
     ecoSvf.reset();
-    for (auto& l : ecoLadder)
-        l.reset();
+    ecoLadder.reset();
+}
+
+void SynthVoice::setEcoFilter (float cutoff, float res) noexcept
+{
+    lastEcoCutoff = cutoff;
+    lastEcoRes = res;
+    if (filterType == 1)
+        ecoLadder.setCoefficients (cutoff, res);
+    else
+        ecoSvf.setCoefficients (std::min (cutoff, svfCutoffLimit), res);
 }
 
 void SynthVoice::renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
                                 float* left, float* right) noexcept
 {
     const int n = unisonVoices;
-    float panL[maxUnison], panR[maxUnison], spreadX[maxUnison];
-    for (int k = 0; k < n; ++k)
-    {
-        spreadX[k] = WavetableOscillator::unisonPosition (k, n);
-        WavetableOscillator::unisonPan (k, n, unisonSpread, panL[k], panR[k]);
-    }
+    Unison::Layout unison;
+    unison.set (n, unisonSpread, 1.0f);
     const float unisonNorm = 1.0f / (2.0f * (float) n);
     const bool stereo = numChannels >= 2;
     const bool ladder = filterType == 1;
-    auto& ladderL = ecoLadder[0];
-    auto& ladderR = ecoLadder[1];
+    const float driveGain = std::max (filterDrive, 1.0f);
 
     for (int s = 0; s < numSamples; ++s)
     {
@@ -541,11 +485,11 @@ void SynthVoice::renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSam
 
         for (int j = 0; j < numOscs; ++j)
         {
-            const float level = ctlLevel[j][s];
+            const float level = ctl.level[j][s];
             if (level < levelFloor)
                 continue;
 
-            const float shape = clampf (ctlShape[j][s], 0.0f, 1.0f);
+            const float shape = clampf (ctl.shape[j][s], 0.0f, 1.0f);
             auto& copies = bank[(size_t) j];
 
             if (oscUnison[(size_t) j])
@@ -554,17 +498,17 @@ void SynthVoice::renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSam
                 {
                     auto& o = copies[(size_t) k];
                     o.shape = shape;
-                    o.setFrequency (WavetableOscillator::unisonFrequency (spreadX[k], ctlDetune[s], ctlFreq[j][s]));
+                    o.setFrequency (Unison::frequency (unison.x[k], ctl.detune[s], ctl.freq[j][s]));
                     const float y = o.renderHostSample() * level;
-                    uniL += y * panL[k];
-                    uniR += y * panR[k];
+                    uniL += y * unison.left[k];
+                    uniR += y * unison.right[k];
                 }
             }
             else
             {
                 auto& o = copies[0];
                 o.shape = shape;
-                o.setFrequency (ctlFreq[j][s]);
+                o.setFrequency (ctl.freq[j][s]);
                 const float y = o.renderHostSample();
                 mono += y * level * 0.70710677f;
             }
@@ -573,68 +517,30 @@ void SynthVoice::renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSam
         float outL = uniL * unisonNorm + 0.5f * mono;
         float outR = uniR * unisonNorm + 0.5f * mono;
 
-        sub.setFrequency (ctlSubFreq[s]);
+        sub.setFrequency (ctl.subFreq[s]);
         const float ySub = sub.renderHostSample();
-        const float sn = ySub * subLevel + ctlNoise[s] * noiseLevel;
+        const float sn = ySub * subLevel + ctl.noise[s] * noiseLevel;
 
         const float satL = std::tanh (outL + sn);
         const float satR = std::tanh (outR + sn);
 
-        const float c = clampf (ctlCutoff[s], 20.0f, 20000.0f);
-        const float r = clampf (ctlRes[s], 0.1f, 1.2f);
-        lastEcoCutoff = c;
-        lastEcoRes = r;
-
-        float g = 0.0f, k = 0.0f;
-        if (ladder)
-        {
-            // Both channels share the rate, so one set of coefficients serves both records.
-            const float cutoff = std::max (20.0f, c);
-            const float fc = (float) juce::jlimit (0.0, 0.49, (double) cutoff / ladderL.rate);
-            const float k4 = clampf (4.0f * r, 0.0f, 4.0f);
-            g = fc * (1.8f - 0.8f * fc - fc * fc);
-            k = k4 * (1.0f - 0.15f * fc * fc);
-            for (auto* rec : { &ladderL, &ladderR })
-            {
-                rec->cutoff = cutoff;
-                rec->k4 = k4;
-                rec->g = g;
-                rec->k = k;
-            }
-        }
-        else
-        {
-            ecoSvf.setCoefficients (std::min (c, svfCutoffLimit), r);
-        }
-
-        driveGain = std::max (filterDrive, 1.0f);
-
-        const auto runLadder = [this, g, k] (EcoLadder& l, float x)
-        {
-            l.y[0] = g * (x - std::tanh (k * l.z[3])) + (1.0f - g) * l.z[0];
-            l.y[1] = g * l.y[0] + (1.0f - g) * l.z[1];
-            l.y[2] = g * l.y[1] + (1.0f - g) * l.z[2];
-            l.y[3] = g * l.y[2] + (1.0f - g) * l.z[3];
-            for (int i = 0; i < 4; ++i)
-                l.z[i] = l.y[i];
-            return filterMode == 2 ? x - l.y[3] : (filterMode == 1 ? l.y[1] - l.y[3] : l.y[3]);
-        };
+        setEcoFilter (clampf (ctl.cutoff[s], 20.0f, 20000.0f), clampf (ctl.res[s], 0.1f, 1.2f));
 
         const float xL = std::tanh (driveGain * satL);
-        outL = ladder ? runLadder (ladderL, xL) : ecoSvf.process (0, xL);
+        outL = ladder ? ecoLadder.process (0, xL, filterMode) : ecoSvf.process (0, xL);
 
         if (stereo)
         {
             const float xR = std::tanh (driveGain * satR);
-            outR = ladder ? runLadder (ladderR, xR) : ecoSvf.process (1, xR);
+            outR = ladder ? ecoLadder.process (1, xR, filterMode) : ecoSvf.process (1, xR);
         }
         else
         {
             outR = outL;
         }
 
-        left[s] = outL * ctlAmp[s];
-        right[s] = outR * ctlAmp[s];
+        left[s] = outL * ctl.amp[s];
+        right[s] = outR * ctl.amp[s];
     }
 }
 
@@ -721,24 +627,7 @@ bool SynthVoice::renderSubBlocks (juce::AudioBuffer<float>& output, int startSam
         const int at = startSample + off;
 
         controlPass (bc, n, at);
-
-        if (! controlsPrimed)
-        {
-            for (int k = 0; k < numOscs; ++k)
-            {
-                prevLevel[(size_t) k] = ctlLevel[k][0];
-                prevShape[(size_t) k] = ctlShape[k][0];
-            }
-            controlsPrimed = true;
-        }
-
-        if (! ringsPrimed)
-        {
-            std::fill (std::begin (cutoffRing), std::end (cutoffRing), ctlCutoff[0]);
-            std::fill (std::begin (resRing), std::end (resRing), ctlRes[0]);
-            std::fill (std::begin (ampRing), std::end (ampRing), 0.0f);
-            ringsPrimed = true;
-        }
+        primeHistory();
 
         if (stealFading)
             for (int i = 0; i < n; ++i)
@@ -749,37 +638,7 @@ bool SynthVoice::renderSubBlocks (juce::AudioBuffer<float>& output, int startSam
         renderPath (currentPath, liveBank, liveSub, n, numChannels, liveOutL, liveOutR);
 
         if (fading)
-        {
-            renderPath (fadeTarget, fadeBank, fadeSub, n, numChannels, fadeOutL, fadeOutR);
-
-            if (sideBuffer != nullptr)
-            {
-                // The rack completes this cross-fade: the live path goes on unchanged, the side
-                // buffer carries what the new path adds.
-                const bool sideStereo = sideBuffer->getNumChannels() >= 2 && numChannels >= 2;
-                float* sideL = sideBuffer->getWritePointer (0);
-                float* sideR = sideStereo ? sideBuffer->getWritePointer (1) : nullptr;
-                for (int i = 0; i < n; ++i)
-                {
-                    const float gain = stealFading ? stealGain[i] : 1.0f;
-                    sideL[at + i] += (fadeOutL[i] - liveOutL[i]) * gain;
-                    if (sideR != nullptr)
-                        sideR[at + i] += (fadeOutR[i] - liveOutR[i]) * gain;
-                }
-            }
-            else
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    const float x = fadePos + i < fadeLength
-                                        ? 0.5f - 0.5f * std::cos (pi * (float) (fadePos + i + 1) / (float) (fadeLength + 1))
-                                        : 1.0f;
-                    liveOutL[i] = liveOutL[i] * (1.0f - x) + fadeOutL[i] * x;
-                    liveOutR[i] = liveOutR[i] * (1.0f - x) + fadeOutR[i] * x;
-                }
-            }
-            fadePos += n;
-        }
+            mixFade (at, n, numChannels);
 
         if (stealFading)
             for (int i = 0; i < n; ++i)
@@ -794,20 +653,7 @@ bool SynthVoice::renderSubBlocks (juce::AudioBuffer<float>& output, int startSam
             for (int i = 0; i < n; ++i)
                 outR[at + i] += liveOutR[i];
 
-        for (int i = 0; i < n; ++i)
-        {
-            cutoffRing[ringPos] = ctlCutoff[i];
-            resRing[ringPos] = ctlRes[i];
-            ampRing[ringPos] = ctlAmp[i];
-            ringPos = (ringPos + 1) % ringSize;
-            zeroAmpCount = ctlAmp[i] == 0.0f ? zeroAmpCount + 1 : 0;
-        }
-
-        for (int k = 0; k < numOscs; ++k)
-        {
-            prevLevel[(size_t) k] = ctlLevel[k][n - 1];
-            prevShape[(size_t) k] = ctlShape[k][n - 1];
-        }
+        keepHistory (n);
 
         if (fading && fadePos >= fadeLength)
             completeFade();
@@ -826,6 +672,87 @@ bool SynthVoice::renderSubBlocks (juce::AudioBuffer<float>& output, int startSam
     }
 
     return true;
+}
+
+void SynthVoice::primeHistory() noexcept
+{
+    if (! controlsPrimed)
+    {
+        for (int k = 0; k < numOscs; ++k)
+        {
+            prevLevel[(size_t) k] = ctl.level[k][0];
+            prevShape[(size_t) k] = ctl.shape[k][0];
+        }
+        controlsPrimed = true;
+    }
+
+    if (! ringsPrimed)
+    {
+        std::fill (std::begin (cutoffRing), std::end (cutoffRing), ctl.cutoff[0]);
+        std::fill (std::begin (resRing), std::end (resRing), ctl.res[0]);
+        std::fill (std::begin (ampRing), std::end (ampRing), 0.0f);
+        ringsPrimed = true;
+    }
+}
+
+void SynthVoice::mixFade (int at, int n, int numChannels)
+{
+    renderPath (fadeTarget, fadeBank, fadeSub, n, numChannels, fadeOutL, fadeOutR);
+
+    if (sideBuffer != nullptr)
+    {
+        // The rack completes this cross-fade: the live path goes on unchanged, the side
+        // buffer carries what the new path adds.
+        const bool sideStereo = sideBuffer->getNumChannels() >= 2 && numChannels >= 2;
+        float* sideL = sideBuffer->getWritePointer (0);
+        float* sideR = sideStereo ? sideBuffer->getWritePointer (1) : nullptr;
+        for (int i = 0; i < n; ++i)
+        {
+            const float gain = stealFading ? stealGain[i] : 1.0f;
+            sideL[at + i] += (fadeOutL[i] - liveOutL[i]) * gain;
+            if (sideR != nullptr)
+                sideR[at + i] += (fadeOutR[i] - liveOutR[i]) * gain;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = fadePos + i < fadeLength
+                                ? 0.5f - 0.5f * std::cos (pi * (float) (fadePos + i + 1) / (float) (fadeLength + 1))
+                                : 1.0f;
+            liveOutL[i] = liveOutL[i] * (1.0f - x) + fadeOutL[i] * x;
+            liveOutR[i] = liveOutR[i] * (1.0f - x) + fadeOutR[i] * x;
+        }
+    }
+    fadePos += n;
+}
+
+void SynthVoice::keepHistory (int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        cutoffRing[ringPos] = ctl.cutoff[i];
+        resRing[ringPos] = ctl.res[i];
+        ampRing[ringPos] = ctl.amp[i];
+        ringPos = (ringPos + 1) % ringSize;
+        zeroAmpCount = ctl.amp[i] == 0.0f ? zeroAmpCount + 1 : 0;
+    }
+
+    for (int k = 0; k < numOscs; ++k)
+    {
+        prevLevel[(size_t) k] = ctl.level[k][n - 1];
+        prevShape[(size_t) k] = ctl.shape[k][n - 1];
+    }
+}
+
+void SynthVoice::resetRenderHistory() noexcept
+{
+    controlsPrimed = false;
+    ringsPrimed = false;
+    zeroAmpCount = 0;
+    gridNoiseCount = 0;
+    gridNoiseClock = 0.0;
 }
 
 void SynthVoice::completeFade() noexcept
@@ -848,8 +775,8 @@ void SynthVoice::finishIfEnded()
     if (! ampEnv.isIdle())
         return;
 
-    // The oversampled paths still hold commonLatency samples of tail behind the envelope.
-    if ((currentPath == Path::ECO && ! fading) || zeroAmpCount >= commonLatency)
+    // The oversampled paths still hold latency samples of tail behind the envelope.
+    if ((currentPath == Path::ECO && ! fading) || zeroAmpCount >= latency)
     {
         stealFading = false;
         clearCurrentNote();
@@ -917,12 +844,7 @@ void SynthVoice::applyPathSettings (Path p, bool restartGridNoise) noexcept
         gridNoiseCount = 0;
         gridNoiseClock = 0.0;
         for (auto* path : { &standardPath, &studioPath })
-        {
-            path->noiseWritten = 0;
-            path->noiseRead = 0;
-            path->noisePos = 1.0;
-            path->gridNoiseUpsampler.reset();
-        }
+            path->restartGridNoise (0);
     }
 }
 
@@ -937,12 +859,7 @@ void SynthVoice::switchPathNow (Path p)
 
     standardPath.reset();
     studioPath.reset();
-
-    ringsPrimed = false;
-    zeroAmpCount = 0;
-    controlsPrimed = false;
-    gridNoiseCount = 0;
-    gridNoiseClock = 0.0;
+    resetRenderHistory();
 }
 
 void SynthVoice::beginFade (Path p)
@@ -959,38 +876,11 @@ void SynthVoice::beginFade (Path p)
     {
         auto& target = osPathFor (p);
         target.reset();
-        target.noiseWritten = 0;
-        target.noiseRead = (std::int64_t) std::floor (gridNoiseClock);
-        target.noisePos = 1.0;
+        target.restartGridNoise ((std::int64_t) std::floor (gridNoiseClock));
 
+        // STANDARD <-> STUDIO: the filter carries on from the live path's state.
         if (currentPath != Path::ECO)
-        {
-            // STANDARD <-> STUDIO: the filter carries on from the live path's state.
-            auto& live = osPathFor (currentPath);
-            const bool centred = live.rightMirrorsLeft;
-            live.copyLeftStatesToRight();
-            auto& svf = target.matchedSvf;
-            const auto& from = live.matchedSvf;
-            for (int c = 0; c < 2; ++c)
-            {
-                svf.s1[c] = from.s1[c];
-                svf.s2[c] = from.s2[c];
-                svf.historyPos[c] = from.historyPos[c];
-                for (int m = 0; m < 3; ++m)
-                    std::copy (std::begin (from.history[c][m]), std::end (from.history[c][m]), std::begin (svf.history[c][m]));
-            }
-            std::copy (std::begin (from.taps), std::end (from.taps), std::begin (svf.taps));
-            svf.firstUpdate = from.firstUpdate;
-
-            for (size_t c = 0; c < 2; ++c)
-            {
-                for (int i = 0; i < 4; ++i)
-                    target.osLadder[c].s[i] = live.osLadder[c].s[i];
-                for (auto& v : target.osLadder[c].ring)
-                    v = live.osLadder[c].s[3];
-            }
-            target.rightMirrorsLeft = centred;
-        }
+            target.carryFiltersFrom (osPathFor (currentPath));
         else
         {
             ringsPrimed = false;
@@ -1040,30 +930,18 @@ void SynthVoice::prepare (double newSampleRate)
             o.prepare (r1);
     liveSub.prepare (r1);
 
-    // ECO filters.
+    // ECO filters, with the last coefficients they played.
     svfCutoffLimit = (float) (0.49 * r1);
     ecoSvf.prepare (r1);
-    for (auto& l : ecoLadder)
-    {
-        l.rate = r1;
-        l.reset();
-    }
+    ecoLadder.prepare (r1);
     if (filterMode >= 0 && filterMode <= 2)
         ecoSvf.type = filterMode;
     {
         const float c = clampf (lastEcoCutoff, 20.0f, 20000.0f);
         const float r = clampf (lastEcoRes, 0.1f, 1.2f);
         ecoSvf.setCoefficients (std::min (c, svfCutoffLimit), r);
-        for (auto& l : ecoLadder)
-        {
-            l.cutoff = std::max (20.0f, c);
-            const float fc = (float) juce::jlimit (0.0, 0.49, (double) l.cutoff / l.rate);
-            l.k4 = clampf (4.0f * r, 0.0f, 4.0f);
-            l.g = fc * (1.8f - 0.8f * fc - fc * fc);
-            l.k = l.k4 * (1.0f - 0.15f * fc * fc);
-        }
+        ecoLadder.setCoefficients (c, r);
     }
-    driveGain = std::max (driveGain, 1.0f);
 
     lfo1.prepare (r1);
     lfo2.prepare (r1);
@@ -1091,102 +969,11 @@ void SynthVoice::prepare (double newSampleRate)
 
     svfTable = std::abs (fs - 48000.0) >= 0.5 ? Corvelle::RateMatch::svfTable (fs) : nullptr;
 
-    for (int which = 0; which < 2; ++which)
-    {
-        const bool isStandard = which == 0;
-        auto& path = isStandard ? standardPath : studioPath;
-        const int F = osFactors[isStandard ? 1 : 2];
-
-        path.osFactor = F;
-        path.osRate = (double) F * fs;
-        path.decimator.prepare (fs, F);
-        path.noiseUpsampler.prepare (fs, F);
-
-        // Ladder rate: the smallest power-of-two multiple that reaches the path's ladder target.
-        int m = 1;
-        if (F > 1)
-        {
-            const double target = isStandard ? 88199.0 : 176399.0;
-            while ((double) m * fs < target && m < F)
-                m *= 2;
-        }
-        path.ladderMultiple = m;
-        int stages = 0;
-        for (int f = F; f > m; f /= 2)
-            ++stages;
-        path.ladderStages = stages;
-        path.ladderRate = (double) m * fs;
-        path.ladderTable = Corvelle::RateMatch::ladderTable (path.ladderRate);
-
-        // Triangle kernel one 48 kHz period wide on each side, at the oversampled rate.
-        const double r = std::min (path.osRate / 48000.0, 8.0);
-        int c = std::min ((int) std::ceil (r - 1e-9), 8) - 1;
-        if (c < 0)
-            c = 0;
-        path.blepKernelCentre = c;
-        path.blepKernelTaps = 2 * c + 1;
-        path.blepKernel.fill (0.0f);
-        const double M = std::round (r);
-        if (std::abs (r - M) < 1e-9)
-        {
-            for (int j = -c; j <= c; ++j)
-                path.blepKernel[(size_t) (c + j)] = (float) ((M - std::abs (j)) / (M * M));
-        }
-        else
-        {
-            double sum = 0.0;
-            for (int i = -c; i <= c; ++i)
-                sum += 1.0 - std::abs (i) / r;
-            for (int j = -c; j <= c; ++j)
-                path.blepKernel[(size_t) (c + j)] = (float) ((1.0 - std::abs (j) / r) / sum);
-        }
-
-        path.pathLatency = path.decimator.decimatorDelay + (double) (c + 1 - F) / (double) F;
-
-        path.offReferenceRate = std::abs (fs - 48000.0) > 0.5;
-        path.gridNoiseFactor = path.osRate > 192001.0 ? 8 : 4;
-        path.gridNoiseUpsampler.prepare (48000.0, path.gridNoiseFactor);
-
-        path.foldDoubleRate = isStandard && F <= 4;
-        path.foldDelay = 0;
-        path.foldStage.setCoefficients (nullptr, 0);
-        if (path.foldDoubleRate)
-        {
-            // Fold and Glass run at twice the oversampled rate and come down through one more stage.
-            const double R = 2.0 * path.osRate;
-            double coefs[Corvelle::HalfbandDesign::maxCoefs] {};
-            double transition = 0.0;
-            const int nc = Corvelle::HalfbandDesign::designForRate (R, coefs, transition);
-            path.foldStage.setCoefficients (coefs, nc);
-            const double G = Corvelle::HalfbandDesign::groupDelay (coefs, nc, 1000.0 / R);
-            path.foldDelay = juce::jlimit (0, 4, (int) std::lround (0.5 * G - 0.5));
-            path.pathLatency += (double) path.foldDelay / (double) F;
-
-            // Eighth-order Butterworth low-pass at 26 kHz in four sections.
-            const double Qs[4] = { 0.5097956, 0.6013449, 0.8999762, 2.5629154 };
-            const double K = std::tan (juce::MathConstants<double>::pi * 26000.0 / path.osRate);
-            for (int i = 0; i < 4; ++i)
-            {
-                const double N = 1.0 + K / Qs[i] + K * K;
-                auto& b = path.foldEq[(size_t) i];
-                b.b0 = (float) (K * K / N);
-                b.b1 = (float) (2.0 * K * K / N);
-                b.b2 = (float) (K * K / N);
-                b.a1 = (float) (2.0 * (K * K - 1.0) / N);
-                b.a2 = (float) ((1.0 - K / Qs[i] + K * K) / N);
-            }
-        }
-    }
-
-    commonLatency = (int) std::ceil (std::max (standardPath.pathLatency, studioPath.pathLatency) - 1e-6);
-    commonLatency = std::max (0, commonLatency);
-    for (auto* path : { &standardPath, &studioPath })
-    {
-        path->padDelay = juce::jlimit (0, 16, (int) std::lround (((double) commonLatency - path->pathLatency) * path->osFactor));
-        // Cutoff and resonance reach the ladder as early as the signal does: only the stages behind it delay.
-        const double behindLadder = path->decimator.delayOfStages (path->ladderStages, path->decimator.numStages);
-        path->ladderControlDelay = juce::jlimit (0, commonLatency, (int) std::lround ((double) commonLatency - behindLadder));
-    }
+    standardPath.prepare (fs, osFactors[1], true);
+    studioPath.prepare (fs, osFactors[2], false);
+    latency = std::max (0, (int) std::ceil (std::max (standardPath.pathLatency, studioPath.pathLatency) - 1e-6));
+    standardPath.alignTo (latency);
+    studioPath.alignTo (latency);
 
     stealLength = std::max (1, (int) std::lround (0.005 * fs));
     stealFading = false;
@@ -1200,9 +987,5 @@ void SynthVoice::prepare (double newSampleRate)
 
     standardPath.reset();
     studioPath.reset();
-    ringsPrimed = false;
-    zeroAmpCount = 0;
-    controlsPrimed = false;
-    gridNoiseCount = 0;
-    gridNoiseClock = 0.0;
+    resetRenderHistory();
 }

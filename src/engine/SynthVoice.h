@@ -4,13 +4,12 @@
 
 #include "engine/EcoSvf.h"
 #include "engine/Envelope.h"
-#include "engine/HalfbandDecimator.h"
-#include "engine/HalfbandInterpolator.h"
-#include "engine/HalfbandStage.h"
 #include "engine/LFO.h"
-#include "engine/MatchedSvfT.h"
+#include "engine/LadderFilter.h"
 #include "engine/ModSequencer.h"
+#include "engine/OversampledPath.h"
 #include "engine/RateMatch.h"
+#include "engine/Unison.h"
 #include "engine/WavetableOscillator.h"
 #include "processor/Quality.h"
 
@@ -28,11 +27,9 @@ class SynthVoice : public juce::SynthesiserVoice
 {
 public:
     static constexpr int numOscs = 4;
-    static constexpr int maxUnison = 8;
+    static constexpr int maxUnison = Unison::maxCopies;
     static constexpr int maxSubBlock = 32;
     static constexpr int ringSize = 16;
-    static constexpr int historySize = 35;
-    static constexpr int maxOsBlock = maxSubBlock * 8;
 
     enum class Path : int
     {
@@ -56,93 +53,18 @@ public:
         float amount = 0;  // -1..1
     };
 
-    // Grid stepper state of one envelope: the two latest grid values and the position between them.
-    struct EnvRef
+    // Per-sample controls of the current sub-block, from the control pass.
+    struct SubBlockControls
     {
-        double acc = 0.0;
-        float prev = 0.0f;
-        float next = 0.0f;
-        bool valid = false;
-    };
-
-    // One channel of the ECO four-pole ladder.
-    struct EcoLadder
-    {
-        double rate = 44100.0;
-        float y[4] {};
-        float z[4] {};
-        float cutoff = 2000.0f;
-        float k4 = 1.2f;
-        float g = 0.0f;
-        float k = 0.0f;
-
-        void reset() noexcept
-        {
-            for (int i = 0; i < 4; ++i)
-                y[i] = z[i] = 0.0f;
-        }
-    };
-
-    // State of one oversampled render path (one for STANDARD, one for STUDIO).
-    struct OsPath
-    {
-        int osFactor = 4;
-        int blepKernelTaps = 7;
-        int blepKernelCentre = 3;
-        int padDelay = 0;
-        int ladderMultiple = 2;
-        int ladderStages = 1;
-        int ladderControlDelay = 0;
-        double osRate = 192000.0;
-        double ladderRate = 96000.0;
-        double pathLatency = 0.0;
-
-        struct Biquad
-        {
-            float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-            float s1[2] {};
-            float s2[2] {};
-        };
-        std::array<Biquad, 4> foldEq {};
-        bool foldEqActive = false;
-        Corvelle::HalfbandDecimator decimator;
-        Corvelle::HalfbandInterpolator noiseUpsampler;
-
-        bool foldDoubleRate = true;
-        int foldDelay = 0;
-        Corvelle::HalfbandStage foldStage;
-        std::array<std::array<float, historySize + maxOsBlock>, 2> foldGroup {};
-
-        bool offReferenceRate = false;
-        int gridNoiseFactor = 4;
-        Corvelle::HalfbandInterpolator gridNoiseUpsampler;
-        std::array<float, 64> noiseRing {};
-        std::int64_t noiseWritten = 0;
-        std::int64_t noiseRead = 0;
-        double noisePos = 1.0;
-
-        std::array<float, 15> blepKernel {};
-        std::array<std::array<float, historySize + maxOsBlock>, 2> blepGroup {};
-        std::array<std::array<float, historySize + maxOsBlock>, 2> smoothGroup {};
-
-        struct LadderChannel
-        {
-            float s[4] {};
-            float ring[8] {};
-            int index = 0;
-        };
-        Corvelle::MatchedSvfT<float> matchedSvf;
-        std::array<LadderChannel, 2> osLadder {};
-        std::shared_ptr<const Corvelle::RateMatch::LadderTable> ladderTable;
-
-        // While every sub-block since the last reset was centred (no panned unison copy), both channels
-        // carried the same samples, so only the left one is computed and the right one's states stand
-        // for a copy of the left's. The first panned sub-block copies them over and computes both again.
-        bool rightMirrorsLeft = true;
-        void copyLeftStatesToRight() noexcept;
-
-        // Run-time state back to its state after preparation.
-        void reset() noexcept;
+        float level[numOscs][maxSubBlock] {};
+        float freq[numOscs][maxSubBlock] {};
+        float shape[numOscs][maxSubBlock] {};
+        float detune[maxSubBlock] {};
+        float subFreq[maxSubBlock] {};
+        float cutoff[maxSubBlock] {};
+        float res[maxSubBlock] {};
+        float amp[maxSubBlock] {};
+        float noise[maxSubBlock] {};
     };
 
     SynthVoice();
@@ -164,11 +86,10 @@ public:
     // Requests a quality: an idle voice switches at once, a sounding one cross-fades over 30 ms.
     void setQuality (Corvelle::Quality q);
 
-    void beginFade (Path p);
+    // Switches the render path at once, without a fade (idle voices, a state load).
     void switchPathNow (Path p);
     // Clears the ECO filters' states (also used after a state load switches a sounding voice to ECO).
     void resetEcoFilters() noexcept;
-    void configureBank (Bank& bank, WavetableOscillator& sub, Path p);
 
     //==============================================================================
     // Helpers for the parameter push.
@@ -190,19 +111,24 @@ public:
         lfo2.deterministic = shouldBeDeterministic;
     }
 
-    // Envelope value for the current host sample, per host sample or on the 48 kHz grid.
-    float nextEnv (Corvelle::Envelope& env, EnvRef& ref) noexcept;
+    //==============================================================================
+    // What the processor and the tests read.
 
-    // ECO render of one sub-block (at most 32 samples) of the given bank from the control arrays.
-    void renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
-                        float* left, float* right) noexcept;
+    // Host samples both oversampled paths are padded to; the output lags the controls by this much.
+    int commonLatency() const noexcept { return latency; }
+    int oversamplingFactor (Path p) const noexcept { return osFactors[(size_t) p]; }
+    const OversampledPath& oversampledPath (Path p) const noexcept { return p == Path::STUDIO ? studioPath : standardPath; }
+    // The state-variable filter is matched to the 48 kHz reference (any rate but 48 kHz).
+    bool svfRateMatched() const noexcept { return svfTable != nullptr; }
+    const SubBlockControls& controls() const noexcept { return ctl; }
+    const Bank& liveOscillators() const noexcept { return liveBank; }
+    Bank& liveOscillators() noexcept { return liveBank; }
+    const Bank& fadeOscillators() const noexcept { return fadeBank; }
+    const WavetableOscillator& liveSubOscillator() const noexcept { return liveSub; }
 
-    // Oversampled render of one sub-block (STANDARD or STUDIO) of the given bank through the given
-    // path; the output lags the controls by commonLatency host samples.
-    void renderOsPath (OsPath& path, Bank& bank, WavetableOscillator& sub, int numSamples,
-                       int numChannels, float* left, float* right) noexcept;
-
-    OsPath& osPathFor (Path p) noexcept { return p == Path::STUDIO ? studioPath : standardPath; }
+    // Off: the oversampled paths compute both channels even while no unison copy is panned (the
+    // reference the one-channel shortcut is checked against).
+    void setCentredShortcut (bool on) noexcept { centredShortcut = on; }
 
     //==============================================================================
     // Control inputs, written only by the parameter push.
@@ -249,6 +175,124 @@ public:
     float velocity = 0.0f;
     float targetNote = 69.0f;
     float targetHz = 440.0f;
+
+    Corvelle::Envelope ampEnv;
+    Corvelle::Envelope filterEnv;
+    LFO lfo1;
+    LFO lfo2;
+
+    // Quality paths and cross-fade.
+    Path currentPath = Path::ECO;
+    Path fadeTarget = Path::ECO;
+    Path pendingPath = Path::ECO;
+    bool fading = false;
+    bool fadePending = false;
+    int fadePos = 0;
+    int fadeLength = 0;
+
+private:
+    // Grid stepper state of one envelope: the two latest grid values and the position between them.
+    struct EnvRef
+    {
+        double acc = 0.0;
+        float prev = 0.0f;
+        float next = 0.0f;
+        bool valid = false;
+    };
+
+    // Values of the control pass that stay fixed for one render call.
+    struct BlockControls
+    {
+        float bendRatio = 1.0f;
+        float bend = 0.0f;
+        float ampVel = 1.0f;
+        float fenvVel = 1.0f;
+        bool pitchTracking = false;
+        float semisVel = 0.0f;
+    };
+
+    // What the steps of one oversampled sub-block share.
+    struct OsBlock
+    {
+        OversampledPath& path;
+        int factor;          // F: oversampled samples per host sample
+        int numSamples;      // host samples
+        int length;          // F * numSamples
+        bool stereo;         // the output has a right channel
+        bool mirror;         // only the left channel is computed (see OversampledPath)
+        int channels;        // channels computed: 1 or 2
+        Unison::Layout unison;
+        bool anyFoldWave = false;
+    };
+
+    // Level ramp and shapes of one oscillator over a sub-block: the same for every copy.
+    struct OscRamp
+    {
+        bool active[maxSubBlock];
+        bool shapeMoves[maxSubBlock];
+        float heldShape[maxSubBlock];
+        bool anyActive = false;
+    };
+
+    //==============================================================================
+    // Control pass, notes and paths.
+    BlockControls blockControls() const noexcept;
+    void controlPass (const BlockControls& bc, int numSamples, int seqStart) noexcept;
+    void controlNoise (int s) noexcept;
+    void glideStep() noexcept;
+    // Envelope value for the current host sample, per host sample or on the 48 kHz grid.
+    float nextEnv (Corvelle::Envelope& env, EnvRef& ref) noexcept;
+    void retrigger() noexcept;
+    void resetBankForNote (Bank& bank, WavetableOscillator& sub, int note);
+    void configureBank (Bank& bank, WavetableOscillator& sub, Path p);
+    void applyPathSettings (Path p, bool restartGridNoise) noexcept;
+    void beginFade (Path p);
+    void completeFade() noexcept;
+    void resetRenderHistory() noexcept;
+    OversampledPath& osPathFor (Path p) noexcept { return p == Path::STUDIO ? studioPath : standardPath; }
+    float noteHz (float note) const noexcept;
+
+    //==============================================================================
+    // Block driver.
+    bool renderSubBlocks (juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void renderInlineEco (juce::AudioBuffer<float>& output, int startSample, int numSamples);
+    void primeHistory() noexcept;
+    void mixFade (int at, int n, int numChannels);
+    void keepHistory (int n) noexcept;
+    void finishIfEnded();
+    void renderPath (Path p, Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
+                     float* left, float* right) noexcept;
+
+    //==============================================================================
+    // ECO render of one sub-block (at most 32 samples) of the given bank from the control arrays.
+    void renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
+                        float* left, float* right) noexcept;
+    void setEcoFilter (float cutoff, float res) noexcept;
+
+    //==============================================================================
+    // Oversampled render of one sub-block (STANDARD or STUDIO) of the given bank through the given
+    // path; the output lags the controls by commonLatency() host samples. One function per step.
+    void renderOsPath (OversampledPath& path, Bank& bank, WavetableOscillator& sub, int numSamples,
+                       int numChannels, float* left, float* right) noexcept;
+    OsBlock beginOsBlock (OversampledPath& path, int numSamples, int numChannels) noexcept;
+    void renderOscillatorsOs (OsBlock& b, Bank& bank) noexcept;
+    void prepareOscRamp (const OsBlock& b, int osc, int subSamples, OscRamp& ramp) noexcept;
+    void renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
+                       const OscRamp& ramp, float* outL, float* outR) noexcept;
+    void foldDownDoubleRate (OsBlock& b) noexcept;
+    void renderSubOs (OsBlock& b, WavetableOscillator& sub) noexcept;
+    void renderNoiseOs (OsBlock& b) noexcept;
+    void renderGridNoiseOs (OsBlock& b, float* outL, float* outR) noexcept;
+    void alignStreams (OsBlock& b) noexcept;
+    void applyFoldEq (OsBlock& b) noexcept;
+    void applyDriveOs (OsBlock& b) noexcept;
+    void filterLadderOs (OsBlock& b, float* left, float* right) noexcept;
+    void filterSvfOs (OsBlock& b, float* left, float* right) noexcept;
+    // A control delay host samples before sample i of this sub-block (from the history ring before it).
+    float delayedControl (const float* now, const float* ring, int i, int delay) const noexcept;
+
+    //==============================================================================
+    // Per-note state.
     float currentNote = 69.0f;
     float glideFrom = 69.0f;
     int glideSamples = 1;
@@ -272,31 +316,17 @@ public:
     // ECO filters.
     EcoSvf ecoSvf;
     float svfCutoffLimit = 21609.0f;
-    std::array<EcoLadder, 2> ecoLadder {};
-    float driveGain = 1.0f;
+    LadderFilter::Eco ecoLadder;
     float lastEcoCutoff = 2000.0f;
     float lastEcoRes = 0.3f;
 
-    Corvelle::Envelope ampEnv;
-    Corvelle::Envelope filterEnv;
-    LFO lfo1;
-    LFO lfo2;
-
     // Oversampled paths.
     std::array<int, 3> osFactors { 1, 4, 8 };
-    OsPath standardPath;
-    OsPath studioPath;
+    OversampledPath standardPath;
+    OversampledPath studioPath;
     std::shared_ptr<const Corvelle::RateMatch::SvfTable> svfTable;
-    int commonLatency = 0; // host samples; both oversampled paths are padded to it
-
-    // Quality paths and cross-fade.
-    Path currentPath = Path::ECO;
-    Path fadeTarget = Path::ECO;
-    Path pendingPath = Path::ECO;
-    bool fading = false;
-    bool fadePending = false;
-    int fadePos = 0;
-    int fadeLength = 0;
+    int latency = 0; // host samples; both oversampled paths are padded to it
+    bool centredShortcut = true;
 
     // Modulation on the grid.
     double envGridRatio = 0.0;
@@ -304,20 +334,11 @@ public:
     EnvRef filterRef;
     std::array<float, numOscs> oscShapeNow { 0.5f, 0.5f, 0.5f, 0.5f };
 
-    // Per-sample controls of the current sub-block.
-    float ctlLevel[numOscs][maxSubBlock] {};
-    float ctlFreq[numOscs][maxSubBlock] {};
+    SubBlockControls ctl;
     // Last pitch and key-tracking exponents and their powers of two: steady controls skip the exp2.
     float pitchExpIn[numOscs] { NAN, NAN, NAN, NAN };
     float pitchExpOut[numOscs] {};
     float trackExpIn = NAN, trackExpOut = 0.0f;
-    float ctlShape[numOscs][maxSubBlock] {};
-    float ctlDetune[maxSubBlock] {};
-    float ctlSubFreq[maxSubBlock] {};
-    float ctlCutoff[maxSubBlock] {};
-    float ctlRes[maxSubBlock] {};
-    float ctlAmp[maxSubBlock] {};
-    float ctlNoise[maxSubBlock] {};
 
     // History for the oversampled path.
     std::array<float, numOscs> prevLevel {};
@@ -331,6 +352,7 @@ public:
     int zeroAmpCount = 0;
 
     // Scratch.
+    static constexpr int maxOsBlock = OversampledPath::maxOsBlock;
     float liveOutL[maxSubBlock] {}, liveOutR[maxSubBlock] {};
     float fadeOutL[maxSubBlock] {}, fadeOutR[maxSubBlock] {};
     float stealGain[maxSubBlock] {};
@@ -346,34 +368,6 @@ public:
     float gridNoise[256] {};
     std::int64_t gridNoiseCount = 0;
     double gridNoiseClock = 0.0;
-
-private:
-    // Values of the control pass that stay fixed for one render call.
-    struct BlockControls
-    {
-        float bendRatio = 1.0f;
-        float bend = 0.0f;
-        float ampVel = 1.0f;
-        float fenvVel = 1.0f;
-        bool pitchTracking = false;
-        float semisVel = 0.0f;
-    };
-
-    BlockControls blockControls() const noexcept;
-    void controlPass (const BlockControls& bc, int numSamples, int seqStart) noexcept;
-    void glideStep() noexcept;
-    void retrigger() noexcept;
-    void resetBankForNote (Bank& bank, WavetableOscillator& sub, int note);
-    void applyPathSettings (Path p, bool restartGridNoise) noexcept;
-    void renderPath (Path p, Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
-                     float* left, float* right) noexcept;
-    void completeFade() noexcept;
-    bool renderSubBlocks (juce::AudioBuffer<float>& output, int startSample, int numSamples);
-    void renderInlineEco (juce::AudioBuffer<float>& output, int startSample, int numSamples);
-    void finishIfEnded();
-    float noteHz (float note) const noexcept;
-    // A control delay host samples before sample i of this sub-block (from the history ring before it).
-    float delayedControl (const float* now, const float* ring, int i, int delay) const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthVoice)
 };

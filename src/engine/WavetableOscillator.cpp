@@ -295,10 +295,3 @@ WavetableOscillator::Waveform WavetableOscillator::waveformForChoice (int choice
     const int index = choice < 0 ? 0 : std::min (choice, size - 1);
     return index < (int) waveforms.size() ? waveforms[(size_t) index] : Saw;
 }
-
-void WavetableOscillator::unisonPan (int k, int n, float spread, float& cosTheta, float& sinTheta) noexcept
-{
-    const float theta = (unisonPosition (k, n) * spread + 1.0f) * (pi * 0.25f);
-    cosTheta = std::cos (theta);
-    sinTheta = std::sin (theta);
-}

@@ -37,9 +37,9 @@
 //     osc.setFrequency (hz);  osc.advanceOversampledWithoutRender();
 // A copy whose oscillator level is below silenceLevel for a host sample is not called at all for it.
 //
-// Unison copy k of n (n = unisonVoices when the oscillator's unison is on, else 1):
-//     x = unisonPosition (k, n);  hz = unisonFrequency (x, ctlDetune, ctlFreq);
-//     unisonPan (k, n, unisonSpread, c, s);  gains c / (2n) left and s / (2n) right;
+// Unison copy k of n (n = unisonVoices when the oscillator's unison is on, else 1), see Unison:
+//     x = Unison::position (k, n);  hz = Unison::frequency (x, ctlDetune, ctlFreq);
+//     Unison::pan (k, n, unisonSpread, c, s);  gains c / (2n) left and s / (2n) right;
 //     an oscillator without unison renders copy 0 at ctlFreq (clamped by setFrequency) with
 //     singleCopyGain on both sides.
 class WavetableOscillator
@@ -134,11 +134,6 @@ public:
     // The waveform of a wave parameter choice (an index into ParameterNames::waveNames(), the
     // choice list of osc1_wave .. osc4_wave): negative gives the first, too large the last.
     static Waveform waveformForChoice (int choice);
-
-    // Unison copy k of n: position -1..+1 (0 for a single copy), pan angle cos/sin, detuned frequency.
-    static float unisonPosition (int k, int n) noexcept;
-    static void unisonPan (int k, int n, float spread, float& cosTheta, float& sinTheta) noexcept;
-    static float unisonFrequency (float position, float detune, float hz) noexcept;
 
 private:
     // Caches of values that only change with their inputs (kept across notes, like the gain).
@@ -555,14 +550,4 @@ inline void WavetableOscillator::endOversampledSample() noexcept
         phase = wrapUnit (stepPhase + hostStep);
         phase2 = wrapUnit (stepPhase2 + secondPhaseRatio * hostStep);
     }
-}
-
-inline float WavetableOscillator::unisonPosition (int k, int n) noexcept
-{
-    return n <= 1 ? 0.0f : 2.0f * (float) k / (float) (n - 1) - 1.0f;
-}
-
-inline float WavetableOscillator::unisonFrequency (float position, float detune, float hz) noexcept
-{
-    return std::clamp ((position * detune + 1.0f) * hz, 0.0f, maxFrequency);
 }

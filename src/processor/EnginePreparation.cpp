@@ -66,7 +66,7 @@ void CorvelleAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
     {
         const std::lock_guard<std::mutex> lock (latencyMutex);
         if (! voiceList.empty() && voiceList.front() != nullptr)
-            voiceLatency = voiceList.front()->commonLatency;
+            voiceLatency = voiceList.front()->commonLatency();
         rackLatency = fxRack.latencySamples();
         limiterLookahead = outputChain.getLatencySamples();
     }

@@ -22,7 +22,7 @@ CorvelleAudioProcessor::CorvelleAudioProcessor()
     refreshVoiceList();
 
     if (! voiceList.empty() && voiceList.front() != nullptr)
-        voiceLatency = voiceList.front()->commonLatency;
+        voiceLatency = voiceList.front()->commonLatency();
     rackLatency = fxRack.latencySamples();
     limiterLookahead = outputChain.getLatencySamples();
 

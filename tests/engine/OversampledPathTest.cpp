@@ -3,6 +3,7 @@
 // the reference grid, the double-rate Fold stream, and the filter hand-over between the two
 // oversampled paths.
 #include "common/AudioMeasure.h"
+#include "common/TestBuffers.h"
 #include "VoiceRig.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ juce::AudioBuffer<float> holdNote (double rate, Corvelle::Quality q, int note, i
 {
     VoiceRig rig (rate, q);
     if (latency != nullptr)
-        *latency = rig.voice (0).commonLatency;
+        *latency = rig.voice (0).commonLatency();
     setUp (rig.s);
     juce::MidiBuffer midi;
     addNote (midi, note, 0);
@@ -241,21 +242,21 @@ TEST (OversampledPath, FoldEqualiserStaysOnOnceFoldOrGlassIsChosen)
 
     rig.s.wave[1] = 1; // Pulse at level 0
     rig.render (256, midi);
-    EXPECT_FALSE (v.standardPath.foldEqActive);
+    EXPECT_FALSE (v.oversampledPath (SynthVoice::Path::STANDARD).foldEqActive);
 
     rig.s.wave[1] = 6; // Glass, still at level 0, turns it on
     rig.render (256, {});
-    EXPECT_TRUE (v.standardPath.foldEqActive);
+    EXPECT_TRUE (v.oversampledPath (SynthVoice::Path::STANDARD).foldEqActive);
 
     rig.s.wave[1] = 1; // and it stays on, across a full start of the voice too
     rig.render (256, {});
-    EXPECT_TRUE (v.standardPath.foldEqActive);
+    EXPECT_TRUE (v.oversampledPath (SynthVoice::Path::STANDARD).foldEqActive);
     v.startNote (64, 1.0f, nullptr, 8192);
-    EXPECT_TRUE (v.standardPath.foldEqActive);
+    EXPECT_TRUE (v.oversampledPath (SynthVoice::Path::STANDARD).foldEqActive);
 
     v.switchPathNow (SynthVoice::Path::STANDARD);
-    EXPECT_FALSE (v.standardPath.foldEqActive);
-    EXPECT_FALSE (v.studioPath.foldDoubleRate);
+    EXPECT_FALSE (v.oversampledPath (SynthVoice::Path::STANDARD).foldEqActive);
+    EXPECT_FALSE (v.oversampledPath (SynthVoice::Path::STUDIO).foldDoubleRate);
 }
 
 TEST (OversampledPath, StudioTakesOverTheFilterStateOfStandard)
@@ -283,7 +284,7 @@ TEST (OversampledPath, StudioTakesOverTheFilterStateOfStandard)
                         for (int i = 0; i < VoiceRig::numVoices; ++i)
                             rig.voice (i).setQuality (Corvelle::Quality::STUDIO);
                         EXPECT_TRUE (rig.voice (0).fading);
-                        EXPECT_EQ (rig.voice (0).fadeBank[0][0].phase, rig.voice (0).liveBank[0][0].phase);
+                        EXPECT_EQ (rig.voice (0).fadeOscillators()[0][0].phase, rig.voice (0).liveOscillators()[0][0].phase);
                     }
                 });
             }
@@ -358,9 +359,51 @@ TEST (OversampledPath, SilentOscillatorsFreezeWhileTheSilentSubRunsOn)
         EXPECT_TRUE (measure::allFinite (out));
 
         auto& v = rig.voice (0);
-        EXPECT_EQ (v.liveBank[0][0].phase, 0.0f) << rate;
+        EXPECT_EQ (v.liveOscillators()[0][0].phase, 0.0f) << rate;
         // The sub at half the note's frequency has moved on by its own number of cycles.
         const double cycles = 4096.0 * noteHz (60) * 0.5 / rate;
-        EXPECT_NEAR (v.liveSub.phase, cycles - std::floor (cycles), 0.002) << rate;
+        EXPECT_NEAR (v.liveSubOscillator().phase, cycles - std::floor (cycles), 0.002) << rate;
     }
+}
+
+// While no unison copy is panned only the left channel is computed; the first panned sub-block
+// copies the left states over. Spread switched on mid-note (inside a sub-block, during a release and
+// a second note) must sound exactly as it does with both channels computed all along.
+TEST (OversampledPath, OneChannelShortcutMatchesBothChannelsComputed)
+{
+    for (double rate : { 44100.0, 48000.0 })
+        for (auto q : { Corvelle::Quality::STANDARD, Corvelle::Quality::STUDIO })
+            for (int type = 0; type < 2; ++type)
+            {
+                const auto renderWith = [&] (bool shortcut)
+                {
+                    VoiceRig rig (rate, q);
+                    for (int i = 0; i < VoiceRig::numVoices; ++i)
+                    {
+                        rig.voice (i).setDeterministic (true);
+                        rig.voice (i).setCentredShortcut (shortcut);
+                    }
+                    rig.s.wave[1] = 5; // Fold: the double-rate stream and its equaliser too
+                    rig.s.level[1] = 0.4f;
+                    rig.s.unisonVoices = 4;
+                    rig.s.unisonDetune = 0.02f;
+                    rig.s.noiseLevel = 0.05f;
+                    rig.s.subLevel = 0.2f;
+                    rig.s.cutoff = 3000.0f;
+                    rig.s.res = 0.9f;
+                    rig.s.filterType = type;
+                    juce::MidiBuffer midi;
+                    addNote (midi, 57, 0, rig.seconds (0.05));
+                    addNote (midi, 64, rig.seconds (0.03));
+                    return rig.render (rig.seconds (0.1), midi, 100, 2, [&] (int start)
+                    {
+                        rig.s.unisonSpread = start >= rig.seconds (0.04) ? 0.9f : 0.0f;
+                    });
+                };
+                const auto fast = renderWith (true);
+                const auto full = renderWith (false);
+                EXPECT_GT (measure::rms (fast.getReadPointer (1), fast.getNumSamples()), 0.01);
+                EXPECT_TRUE (testbuffers::bitIdentical (fast, full))
+                    << rate << " " << qualityName (q) << " filter type " << type;
+            }
 }

@@ -201,28 +201,28 @@ TEST (SynthVoice, PreparationPadsBothOversampledPathsToOneLatency)
     {
         SynthVoice v;
         v.prepare (c.rate);
-        EXPECT_EQ (v.osFactors[1], c.standardFactor) << c.rate;
-        EXPECT_EQ (v.osFactors[2], c.studioFactor) << c.rate;
-        EXPECT_EQ (v.commonLatency, c.latency) << c.rate;
+        EXPECT_EQ (v.oversamplingFactor (SynthVoice::Path::STANDARD), c.standardFactor) << c.rate;
+        EXPECT_EQ (v.oversamplingFactor (SynthVoice::Path::STUDIO), c.studioFactor) << c.rate;
+        EXPECT_EQ (v.commonLatency(), c.latency) << c.rate;
         if (c.standardPad >= 0)
         {
-            EXPECT_EQ (v.standardPath.padDelay, c.standardPad) << c.rate;
-            EXPECT_EQ (v.studioPath.padDelay, c.studioPad) << c.rate;
+            EXPECT_EQ (v.oversampledPath (SynthVoice::Path::STANDARD).padDelay, c.standardPad) << c.rate;
+            EXPECT_EQ (v.oversampledPath (SynthVoice::Path::STUDIO).padDelay, c.studioPad) << c.rate;
         }
-        EXPECT_EQ (v.svfTable == nullptr, c.rate == 48000.0);
+        EXPECT_EQ (! v.svfRateMatched(), c.rate == 48000.0);
         EXPECT_EQ (v.stealLength, (int) std::lround (0.005 * c.rate));
         // Fold and Glass get the double-rate stream only in STANDARD at factor 4 or less.
-        EXPECT_EQ (v.standardPath.foldDoubleRate, c.standardFactor <= 4);
-        EXPECT_FALSE (v.studioPath.foldDoubleRate);
+        EXPECT_EQ (v.oversampledPath (SynthVoice::Path::STANDARD).foldDoubleRate, c.standardFactor <= 4);
+        EXPECT_FALSE (v.oversampledPath (SynthVoice::Path::STUDIO).foldDoubleRate);
     }
 
     // The kernel smooths one 48 kHz period to each side: 1 2 3 4 3 2 1 (/16) at 48 kHz, factor 4.
     SynthVoice v;
     v.prepare (48000.0);
     const float expected[] = { 1, 2, 3, 4, 3, 2, 1 };
-    ASSERT_EQ (v.standardPath.blepKernelTaps, 7);
+    ASSERT_EQ (v.oversampledPath (SynthVoice::Path::STANDARD).blepKernelTaps, 7);
     for (int i = 0; i < 7; ++i)
-        EXPECT_FLOAT_EQ (v.standardPath.blepKernel[(size_t) i], expected[i] / 16.0f);
+        EXPECT_FLOAT_EQ (v.oversampledPath (SynthVoice::Path::STANDARD).blepKernel[(size_t) i], expected[i] / 16.0f);
 }
 
 TEST (SynthVoice, QualityRequestsSwitchIdleVoicesAndFadeSoundingOnes)
@@ -443,12 +443,12 @@ TEST (SynthVoice, MatrixDestinationsMoveTheirControls)
         addNote (midi, 69, 0);
         rig.render (32, midi, 32);
         const auto& v = rig.voice (0);
-        Controls c { v.ctlCutoff[31], v.ctlRes[31], v.ctlDetune[31], v.ctlAmp[31], {}, {}, {} };
+        Controls c { v.controls().cutoff[31], v.controls().res[31], v.controls().detune[31], v.controls().amp[31], {}, {}, {} };
         for (int k = 0; k < 4; ++k)
         {
-            c.freq[k] = v.ctlFreq[k][31];
-            c.shape[k] = v.ctlShape[k][31];
-            c.level[k] = v.ctlLevel[k][31];
+            c.freq[k] = v.controls().freq[k][31];
+            c.shape[k] = v.controls().shape[k][31];
+            c.level[k] = v.controls().level[k][31];
         }
         return c;
     };

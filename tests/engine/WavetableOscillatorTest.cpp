@@ -1,5 +1,6 @@
 #include "common/AudioMeasure.h"
 #include "engine/Lagrange.h"
+#include "engine/Unison.h"
 #include "engine/WavetableOscillator.h"
 #include "processor/ParameterNames.h"
 
@@ -455,24 +456,24 @@ TEST (Oscillator, TriangleStartFromPhaseZero)
 //==================================================================================================
 TEST (Oscillator, UnisonGeometry)
 {
-    EXPECT_EQ (Osc::unisonPosition (0, 1), 0.0f);
+    EXPECT_EQ (Unison::position (0, 1), 0.0f);
     for (int n = 2; n <= 8; ++n)
     {
-        EXPECT_FLOAT_EQ (Osc::unisonPosition (0, n), -1.0f);
-        EXPECT_FLOAT_EQ (Osc::unisonPosition (n - 1, n), 1.0f);
+        EXPECT_FLOAT_EQ (Unison::position (0, n), -1.0f);
+        EXPECT_FLOAT_EQ (Unison::position (n - 1, n), 1.0f);
         for (int k = 0; k < n; ++k)
         {
-            EXPECT_NEAR (Osc::unisonPosition (k, n), -Osc::unisonPosition (n - 1 - k, n), 1e-6f);
+            EXPECT_NEAR (Unison::position (k, n), -Unison::position (n - 1 - k, n), 1e-6f);
             float c, s;
-            Osc::unisonPan (k, n, 1.0f, c, s);
+            Unison::pan (k, n, 1.0f, c, s);
             EXPECT_NEAR (c * c + s * s, 1.0f, 1e-6f);  // constant power across the field
             float c0, s0;
-            Osc::unisonPan (k, n, 0.0f, c0, s0);
+            Unison::pan (k, n, 0.0f, c0, s0);
             EXPECT_NEAR (c0, s0, 1e-6f);  // no spread: every copy in the centre
         }
         float cl, sl, cr, sr;
-        Osc::unisonPan (0, n, 1.0f, cl, sl);
-        Osc::unisonPan (n - 1, n, 1.0f, cr, sr);
+        Unison::pan (0, n, 1.0f, cl, sl);
+        Unison::pan (n - 1, n, 1.0f, cr, sr);
         EXPECT_NEAR (sl, 0.0f, 1e-6f);  // copy 0 hard left at full spread
         EXPECT_NEAR (cr, 0.0f, 1e-6f);
     }
@@ -482,13 +483,13 @@ TEST (Oscillator, UnisonGeometry)
     for (int n : { 2, 5, 8 })
         for (int k : { 0, n - 1 })
         {
-            const float hz = Osc::unisonFrequency (Osc::unisonPosition (k, n), 0.08f, 300.0f);
+            const float hz = Unison::frequency (Unison::position (k, n), 0.08f, 300.0f);
             const auto y = render (Osc::Sine, 0.5f, s, hz, 66150);
             const double expected = 300.0 * (1.0 + (k == 0 ? -0.08 : 0.08));
             EXPECT_NEAR (cents (measureFundamental (y, s.rate, expected).frequency, expected), 0.0, 0.1);
         }
-    EXPECT_EQ (Osc::unisonFrequency (1.0f, 0.08f, 19000.0f), 20000.0f);
-    EXPECT_EQ (Osc::unisonFrequency (-1.0f, 2.0f, 100.0f), 0.0f);
+    EXPECT_EQ (Unison::frequency (1.0f, 0.08f, 19000.0f), 20000.0f);
+    EXPECT_EQ (Unison::frequency (-1.0f, 2.0f, 100.0f), 0.0f);
 }
 
 TEST (Oscillator, WaveChoices)

@@ -77,7 +77,7 @@ TEST (OutputStage, ANonFiniteBlockIsSilencedAndTheNextOnePlaysAgain)
         if (pos == poison)
             for (auto* v : r.p().voiceList)
                 if (v != nullptr && v->isVoiceActive())
-                    for (auto& copy : v->liveBank[0])
+                    for (auto& copy : v->liveOscillators()[0])
                         copy.phase = std::numeric_limits<float>::quiet_NaN();
     });
     ASSERT_TRUE (measure::allFinite (out));

@@ -52,7 +52,7 @@ TEST (Quality, ReportedLatencyIsZeroInEcoAndTheSameInStandardAndStudio)
             EXPECT_EQ (r.p().getLatencySamples(), latency[q]);
             if (q != 0)
             {
-                EXPECT_EQ (latency[q], r.p().voiceList.front()->commonLatency + r.p().fxRack.latencySamples());
+                EXPECT_EQ (latency[q], r.p().voiceList.front()->commonLatency() + r.p().fxRack.latencySamples());
             }
         }
         EXPECT_EQ (latency[0], 0) << rate;
