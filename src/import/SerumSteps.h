@@ -69,6 +69,22 @@ void srFilterEnvelope (Builder& builder, const SrEnv& e, float amount);
 // The filter envelope when nothing drives it.
 void srIdleFilterEnvelope (Builder& builder);
 
+// ---- LFOs ----
+
+// LFO curve points (x 0..1 in the cycle, y the level 0..1), at least three.
+using SrCurve = std::vector<std::pair<double, double>>;
+
+// An LFO in envelope mode on the cutoff becomes the filter envelope, its end level moving the base
+// cutoff; false when its curve does not fall from its peak.
+bool srLfoFilterEnvelope (Builder& builder, const SrCurve& curve, float amount, double period, bool synced,
+                          juce::StringArray& notes);
+// An LFO in envelope mode on pitch, through the filter envelope when that is free; true when it
+// was placed on the filter envelope.
+bool srLfoPitchEnvelope (Builder& builder, const SrCurve& curve, float amount, double period, bool synced,
+                         bool filterEnvelopeTaken, juce::StringArray& notes);
+// A running LFO on the cutoff as the engine's first LFO.
+void srLfoOnCutoff (Builder& builder, float amount, double period, bool synced, juce::StringArray& notes);
+
 // ---- voice, macros, safeguard, arpeggiator ----
 
 void srVoiceMode (Builder& builder, double mono, double legato, double portamento);
