@@ -78,7 +78,7 @@ namespace
             d.feedback = f.fb > 0.000001 ? float (std::min (std::pow (10.0, (f.db / mm) * mean / 20.0) / 0.92, 1.0)) : 0.0f;
         }
         if (outsideEngineRange (rL) || outsideEngineRange (rR))
-            srNote (d.notes, "delay time outside Tonewarden's range (note value x 0.5..2) - clipped");
+            d.notes.add ("delay time outside Tonewarden's range (note value x 0.5..2) - clipped");
         d.time = float (std::clamp (double (d.fineL) * beatsOf (d.syncL) * 0.5, 0.05, 1.5));
     }
 
@@ -91,13 +91,13 @@ namespace
         if (tL < 0.025)
         {
             d.level = 0;
-            srNote (d.notes, "delay shorter than 25 ms (comb) not mapped");
+            d.notes.add ("delay shorter than 25 ms (comb) not mapped");
             return;
         }
         d.time = float (std::clamp (tL, 0.05, 1.5));
         d.fineL = float (std::clamp (tL / d.time, 0.5, 2.0));
         if (tL > 3.000001)
-            srNote (d.notes, "delay time outside Tonewarden's range - clipped");
+            d.notes.add ("delay time outside Tonewarden's range - clipped");
 
         double r = 0;
         if (pingPong)
@@ -107,7 +107,7 @@ namespace
             d.fineR = float (std::clamp (r, 0.5, 2.0));
             d.feedback = f.fb > 0.000001 ? float (std::clamp (std::sqrt (std::pow (f.fb, tL / mm)) / 0.92, 0.0, 1.0)) : 0.0f;
             d.level = std::min (d.level / std::sqrt (2.0f), 1.0f);
-            srNote (d.notes, "free ping-pong: right echo one feedback hop quieter");
+            d.notes.add ("free ping-pong: right echo one feedback hop quieter");
         }
         else
         {
@@ -117,7 +117,7 @@ namespace
             d.feedback = f.fb > 0.000001 ? float (std::min (std::pow (10.0, (f.db / mm) * mean / 20.0) / 0.92, 1.0)) : 0.0f;
         }
         if (outsideEngineRange (r))
-            srNote (d.notes, "right delay time outside Tonewarden's range - clipped");
+            d.notes.add ("right delay time outside Tonewarden's range - clipped");
     }
 
     double finiteOr (double v, double fallback) { return std::isfinite (v) ? v : fallback; }
@@ -148,7 +148,7 @@ SrDelay srDelayFromKnobs (const SrDelayKnobs& k, float wetOffset, float feedback
     const int mode = roundHalfEven (k.mode);
     if (mode == 2)
     {
-        srNote (d.notes, "delay mode Tap->Delay: no echo in the original (measured) - not mapped");
+        d.notes.add ("delay mode Tap->Delay: no echo in the original (measured) - not mapped");
         return d;
     }
 
@@ -156,7 +156,7 @@ SrDelay srDelayFromKnobs (const SrDelayKnobs& k, float wetOffset, float feedback
     const float sum = float (srDelayFilterDb (k.frequency, k.bandwidth)) + echo;
     d.level = sum > -100.0f ? std::min (std::pow (10.0f, sum / 20.0f), 1.0f) : 0.0f;
     if (echo > 0)
-        srNote (d.notes, "delay louder than the dry signal - dry level not reduced");
+        d.notes.add ("delay louder than the dry signal - dry level not reduced");
 
     const double oL = std::clamp (finiteOr (k.offsetL, 1), 0.25, 4.0), oR = std::clamp (finiteOr (k.offsetR, 1), 0.25, 4.0);
     Feedback f;

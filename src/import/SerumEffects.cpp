@@ -55,10 +55,10 @@ void SrEffects::addReverb (float level, float size)
     }
 }
 
-void SrEffects::addDelay (SrDelay d, juce::StringArray& notes)
+void SrEffects::addDelay (SrDelay d, NoteList& notes)
 {
-    for (const auto& n : d.notes)
-        srNote (notes, n);
+    for (const auto& n : d.notes.texts)
+        notes.add (n);
     if (d.level > delay.level)
         delay = std::move (d);
 }
@@ -103,7 +103,7 @@ void srWriteEffects (Patch& p, const SrEffects& fx)
     p.set ("fx_wet", any ? 1.0f : 0.0f);
 }
 
-void srMultibandCompressor (Patch& p, juce::StringArray& notes)
+void srMultibandCompressor (Patch& p, NoteList& notes)
 {
     p.set ("amp_sustain", std::sqrt (clampValue (srPatchValue (p, "amp_sustain", 1), 0.0f, 1.0f)));
     auto routesToPitch = [&p] (const char* id) { return std::lround (srPatchValue (p, id, 0)) == 3; };
@@ -116,6 +116,6 @@ void srMultibandCompressor (Patch& p, juce::StringArray& notes)
         p.set ("filter_cutoff", clampValue (cutoff * std::exp2 (semis * (1 - sustain) * 0.5f / 12.0f), 20.0f, 20000.0f));
         p.set ("filter_env_semis", semis * 0.5f);
     }
-    srNote (notes, "multiband compressor approximated (envelope range halved)");
+    notes.add ("multiband compressor approximated (envelope range halved)");
 }
 } // namespace PresetImport

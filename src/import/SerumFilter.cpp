@@ -1,4 +1,5 @@
 #include "import/ResponseTables.h"
+#include "import/SerumSlots.h"
 #include "import/SerumSteps.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ void SrSourceLevels::add (float level, bool routed)
     }
 }
 
-bool srFilterInUse (bool switchedOn, const SrSourceLevels& l, bool cutoffModulated, juce::StringArray& notes)
+bool srFilterInUse (bool switchedOn, const SrSourceLevels& l, bool cutoffModulated, NoteList& notes)
 {
     if (! switchedOn)
         return false;
@@ -99,10 +100,10 @@ bool srFilterInUse (bool switchedOn, const SrSourceLevels& l, bool cutoffModulat
         return true;
     if (l.routedMax >= l.totalMax && cutoffModulated)
     {
-        srNote (notes, "filter kept although part of the sources bypasses it");
+        notes.add ("filter kept although part of the sources bypasses it");
         return true;
     }
-    srNote (notes, "filter bypassed: most sources not routed to the filter");
+    notes.add ("filter bypassed: most sources not routed to the filter");
     return false;
 }
 
@@ -135,7 +136,7 @@ bool srFilterChoice (const juce::String& type, float c0, float peak, float sweep
     return false;
 }
 
-void srFilterSettings (Patch& patch, const SrFilterKnobs& knobs, float sweep, juce::StringArray& notes)
+void srFilterSettings (Patch& patch, const SrFilterKnobs& knobs, float sweep, NoteList& notes)
 {
     const float hz = srCutoffHz (clampValue (knobs.frequency, 0.0f, 1.0f));
     const float peak = srResonancePeak (clampValue (knobs.resonance, 0.0f, 100.0f));
@@ -150,7 +151,7 @@ void srFilterSettings (Patch& patch, const SrFilterKnobs& knobs, float sweep, ju
         applyFilterChoice (patch, choice);
     }
     else
-        srNote (notes, "filter type " + knobs.type + " not mapped (filter open)");
+        notes.add ("filter type " + knobs.type + " not mapped (filter open)");
 
     patch.set ("filter_drive", clampValue (float (knobs.drive / 25.0 + 1.0), 1.0f, 10.0f));
 
@@ -168,3 +169,40 @@ float srPatchValue (const Patch& patch, const juce::String& id, float fallback)
     return it != patch.params.end() ? it->second : fallback;
 }
 } // namespace PresetImport
+
+namespace PresetImport::serum
+{
+void translateFilter (Translation& t)
+{
+    t.filterIndex = srNum (t.module ("RoutingSlot0"), "kParamFilterBalance", -100.0) >= 0 ? 1 : 0;
+    const int f = t.filterIndex;
+    const auto filter = t.module ("VoiceFilter" + juce::String (f));
+
+    SrSourceLevels levels;
+    levels.add (t.noiseLevel, t.noiseRouted);
+    for (const auto& row : t.rows)
+        levels.add (row.level, row.routed);
+
+    const bool modulated = std::any_of (t.list.begin(), t.list.end(), [f] (const SrSlot& s)
+                                        { return onCutoff (s, f) && (isEnvelopeSource (s.source) || isLfoSource (s.source))
+                                                 && std::abs (s.amount) > 0.01f; });
+    t.filterInUse = srFilterInUse (srNum (filter, "kParamEnable", 0.0) > 0.5, levels, modulated, t.notes);
+    t.envelopeSlot = strongestSlot (t.list, [f] (const SrSlot& s) { return onCutoff (s, f) && isEnvelopeSource (s.source); });
+    const float sweep = t.envelopeSlot >= 0 ? std::max (0.0f, t.list[size_t (t.envelopeSlot)].amount * 136.8f) : 0.0f;
+
+    applyFilterChoice (*t.builder.patch, {});
+    t.set ("filter_env_amount", 0);
+    t.set ("filter_env_semis", 0);
+    if (! t.filterInUse)
+        return;
+
+    SrFilterKnobs k;
+    k.type = plainString (filter, "kParamType");
+    k.frequency = clampValue (float (srNum (filter, "kParamFreq", 0.5)) + t.resting ("VoiceFilter", f, "kParamFreq"), 0, 1);
+    k.resonance = clampValue (float (srNum (filter, "kParamReso", 10.0)) + 100 * t.resting ("VoiceFilter", f, "kParamReso"), 0, 100);
+    k.keytrack = srNum (filter, "kParamKeyTrack", 0.0);
+    k.drive = srNum (filter, "kParamDrive", 0.0);
+    k.wet = srNum (filter, "kParamWet", 100.0);
+    srFilterSettings (*t.builder.patch, k, sweep, t.notes);
+}
+} // namespace PresetImport::serum

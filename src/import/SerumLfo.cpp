@@ -30,14 +30,14 @@ namespace
         b.env ("fenv", 0.001f, decay > shortest ? decay : shortest, 0.0f, 0.05f);
     }
 
-    void fixedTempoNote (bool synced, juce::StringArray& notes)
+    void fixedTempoNote (bool synced, NoteList& notes)
     {
         if (synced)
-            srNote (notes, "LFO envelope time fixed at 120 BPM");
+            notes.add ("LFO envelope time fixed at 120 BPM");
     }
 } // namespace
 
-bool srLfoFilterEnvelope (Builder& b, const SrCurve& curve, float amount, double period, bool synced, juce::StringArray& notes)
+bool srLfoFilterEnvelope (Builder& b, const SrCurve& curve, float amount, double period, bool synced, NoteList& notes)
 {
     const auto s = sweepOf (curve);
     if (! (s.peak > s.end))
@@ -46,13 +46,13 @@ bool srLfoFilterEnvelope (Builder& b, const SrCurve& curve, float amount, double
     const float cutoff = srPatchValue (*b.patch, "filter_cutoff", 20000);
     b.set ("filter_cutoff", clampValue (cutoff * std::exp2 (float (s.end * amount) * 11.4f), 20.0f, 20000.0f));
     oneShot (b, period, 0.001f);
-    srNote (notes, "LFO envelope mode -> filter envelope");
+    notes.add ("LFO envelope mode -> filter envelope");
     fixedTempoNote (synced, notes);
     return true;
 }
 
 bool srLfoPitchEnvelope (Builder& b, const SrCurve& curve, float amount, double period, bool synced,
-                         bool filterEnvelopeTaken, juce::StringArray& notes)
+                         bool filterEnvelopeTaken, NoteList& notes)
 {
     const auto s = sweepOf (curve);
     const float semitones = float ((s.peak - s.end) * amount * 128.0);
@@ -60,18 +60,18 @@ bool srLfoPitchEnvelope (Builder& b, const SrCurve& curve, float amount, double 
         return false;
     if (filterEnvelopeTaken)
     {
-        srNote (notes, "pitch envelope not mapped (filter envelope in use)");
+        notes.add ("pitch envelope not mapped (filter envelope in use)");
         return false;
     }
     oneShot (b, period, 0.005f);
     b.mod (4, 3, clampValue (semitones / 12.0f, -1.0f, 1.0f)); // Filter Env -> Pitch, 12 semitones a unit
     fixedTempoNote (synced, notes);
-    srNote (notes, std::abs (semitones) > 12.0f ? "pitch envelope (LFO envelope mode) limited to 12 st"
+    notes.add (std::abs (semitones) > 12.0f ? "pitch envelope (LFO envelope mode) limited to 12 st"
                                                 : "pitch envelope (LFO envelope mode) via the filter envelope");
     return true;
 }
 
-void srLfoOnCutoff (Builder& b, float amount, double period, bool synced, juce::StringArray& notes)
+void srLfoOnCutoff (Builder& b, float amount, double period, bool synced, NoteList& notes)
 {
     // A stopped LFO (or one whose cycle is not a number) is no LFO.
     if (! (period < 1.0e6))
@@ -89,6 +89,6 @@ void srLfoOnCutoff (Builder& b, float amount, double period, bool synced, juce::
     if (error < 0.02)
         b.set ("lfo_sync", float (k));
     else
-        srNote (notes, "LFO note value not available - rate fixed at 120 BPM");
+        notes.add ("LFO note value not available - rate fixed at 120 BPM");
 }
 } // namespace PresetImport

@@ -3,15 +3,12 @@
 // times, voice, macros, the silent-source safeguard and the effects. Each takes values already read
 // from the preset (with their resting offsets) and writes engine parameters into the patch, so the
 // rules can be checked without a preset tree.
-#include "import/ImportPatch.h"
+#include "import/SerumTranslation.h"
 
 #include <vector>
 
 namespace PresetImport
 {
-// Notes of one translation: each text once, in the order of its first addition.
-inline void srNote (juce::StringArray& notes, const juce::String& text) { notes.addIfNotAlreadyThere (text); }
-
 // ---- filter ----
 
 // The engine filter setting one Serum 2 voice filter becomes.
@@ -33,7 +30,7 @@ struct SrSourceLevels
 };
 
 // Whether a switched-on filter still counts when most of the sound bypasses it.
-bool srFilterInUse (bool switchedOn, const SrSourceLevels& levels, bool cutoffModulated, juce::StringArray& notes);
+bool srFilterInUse (bool switchedOn, const SrSourceLevels& levels, bool cutoffModulated, NoteList& notes);
 
 float srCutoffHz (float frequency);   // Serum 2 cutoff knob 0..1 -> Hz
 float srResonancePeak (float percent); // Serum 2 resonance -> resonance peak in dB
@@ -51,7 +48,7 @@ struct SrFilterKnobs
 };
 
 // Key tracking, type, cutoff, resonance, drive and mix of a filter in use.
-void srFilterSettings (Patch& patch, const SrFilterKnobs& knobs, float sweep, juce::StringArray& notes);
+void srFilterSettings (Patch& patch, const SrFilterKnobs& knobs, float sweep, NoteList& notes);
 
 // ---- envelopes ----
 
@@ -59,6 +56,9 @@ struct SrEnv
 {
     float attack = 0.0005f, decay = 1.0f, sustain = 1.0f, release = 0.015f, hold = 0.0f;
 };
+
+// Serum 2 envelope `index` (module "Env" index) with the resting offsets of its knobs applied.
+SrEnv srEnvelope (const juce::var& tree, const SrModList& list, int index);
 
 // A Serum 2 envelope time moved by a resting offset on its knob scale (32 s at the top, fifth power).
 float srKnobTime (double seconds, float offset);
@@ -77,20 +77,20 @@ using SrCurve = std::vector<std::pair<double, double>>;
 // An LFO in envelope mode on the cutoff becomes the filter envelope, its end level moving the base
 // cutoff; false when its curve does not fall from its peak.
 bool srLfoFilterEnvelope (Builder& builder, const SrCurve& curve, float amount, double period, bool synced,
-                          juce::StringArray& notes);
+                          NoteList& notes);
 // An LFO in envelope mode on pitch, through the filter envelope when that is free; true when it
 // was placed on the filter envelope.
 bool srLfoPitchEnvelope (Builder& builder, const SrCurve& curve, float amount, double period, bool synced,
-                         bool filterEnvelopeTaken, juce::StringArray& notes);
+                         bool filterEnvelopeTaken, NoteList& notes);
 // A running LFO on the cutoff as the engine's first LFO.
-void srLfoOnCutoff (Builder& builder, float amount, double period, bool synced, juce::StringArray& notes);
+void srLfoOnCutoff (Builder& builder, float amount, double period, bool synced, NoteList& notes);
 
 // ---- voice, macros, safeguard, arpeggiator ----
 
 void srVoiceMode (Builder& builder, double mono, double legato, double portamento);
 void srMacroKnobs (Builder& builder, const float (&macros)[4]);
 // Oscillator 1 becomes a sine when the sources in the patch sum to almost nothing.
-void srSilentSafeguard (Builder& builder, juce::StringArray& notes);
+void srSilentSafeguard (Builder& builder, NoteList& notes);
 
 // ---- effects ----
 
@@ -111,7 +111,7 @@ struct SrDelay
     float level = 0, feedback = 0, time = 0.5f, fineL = 1, fineR = 1, fineRepeat = 1;
     int syncL = 0, syncR = 0, syncRepeat = 0;
     bool pingPong = false;
-    juce::StringArray notes;
+    NoteList notes;
 };
 
 SrDelay srDelayFromKnobs (const SrDelayKnobs& knobs, float wetOffset, float feedbackOffset);
@@ -126,13 +126,13 @@ struct SrEffects
     bool multiband = false;
 
     void addReverb (float level, float size);
-    void addDelay (SrDelay d, juce::StringArray& notes);
+    void addDelay (SrDelay d, NoteList& notes);
 };
 
 // Writes the condensed effects and `fx_wet`.
 void srWriteEffects (Patch& patch, const SrEffects& fx);
 // The multiband compressor as a fuller sustain and a narrower filter envelope.
-void srMultibandCompressor (Patch& patch, juce::StringArray& notes);
+void srMultibandCompressor (Patch& patch, NoteList& notes);
 
 // A patch value, `fallback` when not written.
 float srPatchValue (const Patch& patch, const juce::String& id, float fallback);

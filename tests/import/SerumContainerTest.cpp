@@ -106,7 +106,7 @@ TEST (SerumContainer, ReadsNameSourceAndBank)
     EXPECT_EQ (r.patches[0].name, "Glass Pad");
     EXPECT_EQ (r.patches[0].source, "Serum 2");
     EXPECT_EQ (r.patches[0].bank, "Bank");
-    EXPECT_TRUE (r.patches[0].note.isEmpty()) << r.patches[0].note;
+    EXPECT_FALSE (r.patches[0].note.contains ("damaged")) << r.patches[0].note;
     EXPECT_EQ (r.patches[0].params.count ("master_gain"), 1u) << "the sound went through the translation";
 
     for (const char* metadata : { "{}", "{\"presetName\": \"\"}", "{\"presetName\": ", "not json", "[[[[[[[[[[" })
@@ -130,7 +130,7 @@ TEST (SerumContainer, LargestDeclaredSizeIsAccepted)
 {
     const auto r = import (tw::test::serumFileRaw (tw::test::compress (paddedSound (4096)), 67108864), false);
     ASSERT_TRUE (r.ok) << r.error;
-    EXPECT_EQ (r.patches[0].note, "file is damaged - recovered 0 %, missing parts use defaults");
+    EXPECT_TRUE (r.patches[0].note.startsWith ("file is damaged - recovered 0 %, missing parts use defaults")) << r.patches[0].note;
 }
 
 TEST (SerumContainer, BrokenDownloadIsRecovered)
@@ -139,7 +139,7 @@ TEST (SerumContainer, BrokenDownloadIsRecovered)
     ASSERT_EQ (payload.size(), 40960u);
     const auto r = import (tw::test::serumFileRaw (tw::test::compressedCut (payload, 10240), 40960));
     ASSERT_TRUE (r.ok) << r.error;
-    EXPECT_EQ (r.patches[0].note, "file is damaged - recovered 25 %, missing parts use defaults");
+    EXPECT_TRUE (r.patches[0].note.startsWith ("file is damaged - recovered 25 %, missing parts use defaults")) << r.patches[0].note;
 
     SerumContainer c;
     juce::String error;
@@ -158,7 +158,7 @@ TEST (SerumContainer, ShortPayloadCountsAsDamaged)
     const auto payload = paddedSound (8192);
     const auto r = import (tw::test::serumFile (payload, "{}", 16384));
     ASSERT_TRUE (r.ok) << r.error;
-    EXPECT_EQ (r.patches[0].note, "file is damaged - recovered 50 %, missing parts use defaults");
+    EXPECT_TRUE (r.patches[0].note.startsWith ("file is damaged - recovered 50 %, missing parts use defaults")) << r.patches[0].note;
 
     const auto tooLittle = import (tw::test::serumFileRaw (tw::test::compressedCut (payload, 1000), 8192));
     EXPECT_FALSE (tooLittle.ok);

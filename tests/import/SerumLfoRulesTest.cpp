@@ -18,7 +18,7 @@ struct Fixture
 {
     Patch patch;
     Builder builder { patch };
-    juce::StringArray notes;
+    NoteList notes;
     Fixture()
     {
         initNeutral (builder);
@@ -37,7 +37,7 @@ TEST (SerumLfoRules, EnvelopeModeOnTheCutoff)
     EXPECT_FLOAT_EQ (value (f.patch, "fenv_decay"), 1.0f);
     EXPECT_FLOAT_EQ (value (f.patch, "fenv_sustain"), 0);
     EXPECT_FLOAT_EQ (value (f.patch, "fenv_release"), 0.05f);
-    EXPECT_EQ (f.notes.joinIntoString ("; "), "LFO envelope mode -> filter envelope; LFO envelope time fixed at 120 BPM");
+    EXPECT_EQ (f.notes.texts.joinIntoString ("; "), "LFO envelope mode -> filter envelope; LFO envelope time fixed at 120 BPM");
 
     // A curve resting above its floor lifts the base cutoff by its end level.
     Fixture g;
@@ -45,13 +45,13 @@ TEST (SerumLfoRules, EnvelopeModeOnTheCutoff)
     EXPECT_NEAR (value (g.patch, "filter_env_semis"), 0.75f * 0.5f * 136.8f, 1e-3);
     EXPECT_NEAR (value (g.patch, "filter_cutoff"), 1000 * std::exp2 (0.125f * 11.4f), 0.05);
     EXPECT_FLOAT_EQ (value (g.patch, "fenv_decay"), 5) << "held by the builder";
-    EXPECT_EQ (g.notes.joinIntoString ("; "), "LFO envelope mode -> filter envelope");
+    EXPECT_EQ (g.notes.texts.joinIntoString ("; "), "LFO envelope mode -> filter envelope");
 
     // A curve ending at its peak gives nothing.
     Fixture h;
     EXPECT_FALSE (srLfoFilterEnvelope (h.builder, { { 0, 1 }, { 0.5, 0.5 }, { 1, 1 } }, 1, 2, true, h.notes));
     EXPECT_EQ (value (h.patch, "filter_env_semis"), 0);
-    EXPECT_TRUE (h.notes.isEmpty());
+    EXPECT_TRUE (h.notes.texts.isEmpty());
 }
 
 TEST (SerumLfoRules, EnvelopeModeOnPitch)
@@ -75,7 +75,7 @@ TEST (SerumLfoRules, EnvelopeModeOnPitch)
     {
         Fixture f;
         EXPECT_EQ (srLfoPitchEnvelope (f.builder, triangle, c.semitones / 128, 0.004, false, c.taken, f.notes), c.placed) << c.semitones;
-        EXPECT_EQ (f.notes.joinIntoString ("; "), c.notes) << c.semitones;
+        EXPECT_EQ (f.notes.texts.joinIntoString ("; "), c.notes) << c.semitones;
         EXPECT_NEAR (value (f.patch, "mod1_amt"), c.amount, 1e-5) << c.semitones;
         EXPECT_EQ (value (f.patch, "mod1_src"), c.placed ? 4 : 0);
         EXPECT_EQ (value (f.patch, "mod1_dst"), c.placed ? 3 : 0);
@@ -86,7 +86,7 @@ TEST (SerumLfoRules, EnvelopeModeOnPitch)
     }
     Fixture synced;
     srLfoPitchEnvelope (synced.builder, triangle, 0.1f, 1, true, false, synced.notes);
-    EXPECT_EQ (synced.notes[0], "LFO envelope time fixed at 120 BPM");
+    EXPECT_EQ (synced.notes.texts[0], "LFO envelope time fixed at 120 BPM");
 }
 
 TEST (SerumLfoRules, RunningLfoOnTheCutoff)
@@ -112,7 +112,7 @@ TEST (SerumLfoRules, RunningLfoOnTheCutoff)
     {
         Fixture f;
         srLfoOnCutoff (f.builder, -1, c.period, c.synced, f.notes);
-        EXPECT_EQ (f.notes.joinIntoString ("; "), c.note) << c.what;
+        EXPECT_EQ (f.notes.texts.joinIntoString ("; "), c.note) << c.what;
         EXPECT_EQ (value (f.patch, "lfo_sync"), c.sync) << c.what;
         if (! c.written)
         {

@@ -103,7 +103,7 @@ TEST (SerumFilterChoice, CutoffKnobAndResonancePeak)
 
 TEST (SerumFilterSettings, KeyTrackingDriveAndMix)
 {
-    juce::StringArray notes;
+    NoteList notes;
     auto settings = [&] (SrFilterKnobs k)
     {
         Patch p;
@@ -137,7 +137,7 @@ TEST (SerumFilterSettings, KeyTrackingDriveAndMix)
     k.frequency = std::log2 (1000 / 1.6f / 8.18f) / 11.4f; // 1000 Hz after the 6 dB factor
     p = settings (k);
     EXPECT_NEAR (value (p, "filter_cutoff"), 1000 * std::sqrt (20.0f), 1);
-    EXPECT_TRUE (notes.isEmpty());
+    EXPECT_TRUE (notes.texts.isEmpty());
 
     // An unknown type leaves the filter open but still drives it.
     k = { "Comb", 0.3f, 50 };
@@ -145,7 +145,7 @@ TEST (SerumFilterSettings, KeyTrackingDriveAndMix)
     p = settings (k);
     EXPECT_EQ (value (p, "filter_cutoff"), 20000);
     EXPECT_FLOAT_EQ (value (p, "filter_drive"), 3);
-    EXPECT_EQ (notes.joinIntoString ("; "), "filter type Comb not mapped (filter open)");
+    EXPECT_EQ (notes.texts.joinIntoString ("; "), "filter type Comb not mapped (filter open)");
 
     // The top of the knob range is held at 20 kHz.
     k = { "H6", 1.0f, 0 };
@@ -161,7 +161,7 @@ TEST (SerumFilterSettings, UnusableNumbersGiveFiniteInRangeValues)
         k.drive = bad;
         k.wet = bad;
         Patch p;
-        juce::StringArray notes;
+        NoteList notes;
         srFilterSettings (p, k, bad, notes);
         for (const auto& [id, v] : p.params)
             EXPECT_TRUE (std::isfinite (v)) << id << " from " << bad;
@@ -199,9 +199,9 @@ TEST (SerumFilterBypass, MostSourcesAroundTheFilter)
         SrSourceLevels levels;
         for (auto [level, routed] : c.sources)
             levels.add (level, routed);
-        juce::StringArray notes;
+        NoteList notes;
         EXPECT_EQ (srFilterInUse (c.switchedOn, levels, c.modulated, notes), c.inUse) << c.what;
-        EXPECT_EQ (notes.joinIntoString ("; "), c.note) << c.what;
+        EXPECT_EQ (notes.texts.joinIntoString ("; "), c.note) << c.what;
     }
 }
 
@@ -305,10 +305,10 @@ TEST (SerumVoice, SilentSourcesBecomeASine)
         p.set ("osc1_level", c.osc1);
         p.set ("osc3_level", c.osc3);
         p.set ("noise_level", c.noise);
-        juce::StringArray notes;
+        NoteList notes;
         srSilentSafeguard (b, notes);
         EXPECT_EQ (value (p, "osc1_wave") == 3, c.sine) << c.osc1 << " " << c.noise;
-        EXPECT_EQ (notes.contains ("no source in the original - sine"), c.sine);
+        EXPECT_EQ (notes.texts.contains ("no source in the original - sine"), c.sine);
         if (c.sine)
         {
             EXPECT_FLOAT_EQ (value (p, "osc1_level"), 0.8f);
@@ -398,12 +398,12 @@ TEST (SerumDelay, DefaultSettings)
     EXPECT_FLOAT_EQ (d.time, 0.5f);
     EXPECT_NEAR (d.feedback, 0.4f / 0.92f, 1e-5);
     EXPECT_FALSE (d.pingPong);
-    EXPECT_TRUE (d.notes.isEmpty());
+    EXPECT_TRUE (d.notes.texts.isEmpty());
     EXPECT_DOUBLE_EQ (srDelayFilterDb (800, 6.75), 0);
 
     Patch p;
     SrEffects fx;
-    juce::StringArray notes;
+    NoteList notes;
     fx.addDelay (d, notes);
     srWriteEffects (p, fx);
     EXPECT_NEAR (value (p, "fx_delay_time"), 0.31f, 0.001f);
@@ -475,7 +475,7 @@ TEST (SerumDelay, WorkedExamples)
         juce::StringArray expected;
         for (auto* n : c.notes)
             expected.add (n);
-        EXPECT_EQ (d.notes, expected) << c.what;
+        EXPECT_EQ (d.notes.texts, expected) << c.what;
     }
 
     // Free times: 100 ms left, feedback carried over to the realised right time.
@@ -525,7 +525,7 @@ TEST (SerumDelay, UnusableNumbersGiveFiniteInRangeValues)
                     const auto d = srDelayFromKnobs (k, 0, 0);
                     Patch p;
                     SrEffects fx;
-                    juce::StringArray notes;
+                    NoteList notes;
                     fx.addDelay (d, notes);
                     srWriteEffects (p, fx);
                     for (const auto& [id, x] : p.params)
@@ -564,7 +564,7 @@ TEST (SerumEffectsWrite, CondensedEffectsAndWet)
 
     // Of two delays the louder wins, and on equal levels the earlier stays; notes of both are kept.
     SrEffects two;
-    juce::StringArray notes;
+    NoteList notes;
     SrDelayKnobs a, b;
     b.mode = 1;
     two.addDelay (srDelayFromKnobs (a, 0, 0), notes);
@@ -585,9 +585,9 @@ TEST (SerumCompressor, MultibandNarrowsTheEnvelopes)
         p.set ("fenv_sustain", fenvSustain);
         p.set ("filter_cutoff", 1000);
         p.set ("mod1_dst", mod1Dst);
-        juce::StringArray notes;
+        NoteList notes;
         srMultibandCompressor (p, notes);
-        EXPECT_EQ (notes.joinIntoString ("; "), "multiband compressor approximated (envelope range halved)");
+        EXPECT_EQ (notes.texts.joinIntoString ("; "), "multiband compressor approximated (envelope range halved)");
         return p;
     };
     auto p = run (0.25f, 48, 0.5f, 0);
@@ -608,7 +608,7 @@ TEST (SerumCompressor, MultibandNarrowsTheEnvelopes)
     EXPECT_NEAR (value (p, "filter_cutoff"), 16000, 0.1);
     p = run (1, 96, 0, 0);
     p.set ("filter_cutoff", 5000);
-    juce::StringArray notes;
+    NoteList notes;
     srMultibandCompressor (p, notes);
     EXPECT_EQ (value (p, "filter_cutoff"), 20000);
 }
