@@ -128,6 +128,9 @@ private:
     void drawMeter (juce::Graphics&) const;
     void drawWavePreviews (juce::Graphics&) const;
     void drawControlTexts (juce::Graphics&) const;
+    void drawControlLabels (juce::Graphics&) const;
+    // The visible labelled sliders with the boxes their captions are drawn in.
+    std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> controlLabelBoxes() const;
     // A parameter's plain value by ID; 0 for an ID the tree does not know.
     float plain (const char* parameterId) const;
 

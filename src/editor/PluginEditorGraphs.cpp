@@ -3,6 +3,7 @@
 // paints: everything is computed from the parameters and the timer's scope ring.
 #include "editor/PluginEditor.h"
 
+#include "editor/ControlLabels.h"
 #include "editor/LiveGraphMath.h"
 #include "editor/SyncKnobAttachment.h"
 #include "editor/UiTheme.h"
@@ -337,23 +338,46 @@ void CorvelleAudioProcessorEditor::drawWavePreviews (juce::Graphics& g) const
     }
 }
 
-void CorvelleAudioProcessorEditor::drawControlTexts (juce::Graphics& g) const
+std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> CorvelleAudioProcessorEditor::controlLabelBoxes() const
 {
     const float s = scaleFactor;
     const auto r = [s] (float v) { return juce::roundToInt (s * v); };
+    std::vector<const juce::Slider*> shown;
+    std::vector<juce::Rectangle<int>> wanted;
     for (const auto* slider : labelledSliders)
     {
         if (! slider->isVisible())
             continue;
         const int labelWidth = r ((float) (int) slider->getProperties().getWithDefault ("labelW", 80));
         const auto b = slider->getBounds();
-        const juce::Rectangle<int> area (b.getX() + b.getWidth() / 2 - labelWidth / 2, b.getBottom() + r (2), labelWidth, r (13));
+        shown.push_back (slider);
+        wanted.push_back ({ b.getX() + b.getWidth() / 2 - labelWidth / 2, b.getBottom() + r (2), labelWidth, r (13) });
+    }
+    const auto boxes = fitControlLabelBoxes (wanted, juce::jmax (2, r (4)));
+    std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> result;
+    for (size_t i = 0; i < shown.size(); ++i)
+        result.emplace_back (shown[i], boxes[i]);
+    return result;
+}
+
+void CorvelleAudioProcessorEditor::drawControlLabels (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    for (const auto& [slider, area] : controlLabelBoxes())
+    {
         if (slider->isMouseOverOrDragging())
             text (g, formatValue (*slider), area.toFloat(), juce::Justification::centred, slider->findColour (juce::Slider::trackColourId),
                   10.5f * s, "Demi Bold", 0.02f);
         else
             text (g, slider->getName(), area.toFloat(), juce::Justification::centred, UiTheme::textMid, 9.5f * s, "Demi Bold", 0.12f);
     }
+}
+
+void CorvelleAudioProcessorEditor::drawControlTexts (juce::Graphics& g) const
+{
+    const float s = scaleFactor;
+    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
+    drawControlLabels (g);
     for (const auto& amount : modAmount)
     {
         const auto b = amount.getBounds();

@@ -97,9 +97,16 @@ FittedFont fitFont (const juce::String& text, float maxWidth, float height, cons
 void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                  juce::Justification justification, float height, const char* style, float kerning)
 {
-    const auto fitted = fitFont (text, area.getWidth(), height, style, kerning, 0.8f);
+    auto fitted = fitFont (text, area.getWidth(), height, style, kerning, 0.8f);
     if (text.isEmpty())
         return;
+    if (! fitted.fits && fitted.width > 0.0f)
+    {
+        // Too long even squeezed (a small window scale meets the 9-unit floor): a smaller height,
+        // never below a legible minimum, keeps the text inside its area and off its neighbours.
+        const float shrunk = fitted.font.getHeight() * area.getWidth() / fitted.width * 0.98f;
+        fitted.font.setHeight (juce::jmax (minimumFittedHeight, shrunk));
+    }
     // Laid out whole (Graphics::drawText would cut the last glyphs off an overflowing text).
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText (fitted.font, text, 0.0f, 0.0f);

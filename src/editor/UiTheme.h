@@ -55,7 +55,11 @@ juce::Font font (float height, const char* style = "Regular", float kerning = 0.
 FittedFont fitFont (const juce::String& text, float maxWidth, float height, const char* style = "Regular",
                     float kerning = 0.0f, float minHorizontalScale = 0.8f);
 
-// Draws text on one line into area, squeezed to at most 0.8 of its width; never an ellipsis.
+// The smallest height drawFitted shrinks a text to.
+inline constexpr float minimumFittedHeight = 7.0f;
+
+// Draws text on one line into area, squeezed to at most 0.8 of its width, then made smaller down
+// to minimumFittedHeight; never an ellipsis.
 void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
                  juce::Justification justification, float height, const char* style = "Regular",
                  float kerning = 0.0f);

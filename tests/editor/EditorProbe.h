@@ -43,6 +43,8 @@ struct EditorProbe
     static void octave (Editor& e, bool up) { (up ? e.octaveUpButton : e.octaveDownButton).onClick(); }
     static LibraryBrowser& browser (Editor& e) { return *e.browser; }
     static juce::Button& presetDisplay (Editor& e) { return e.presetButton; }
+    static std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> labelBoxes (const Editor& e) { return e.controlLabelBoxes(); }
+    static void drawLabels (const Editor& e, juce::Graphics& g) { e.drawControlLabels (g); }
     static juce::var reserveRight (const Editor& e) { return e.presetButton.getProperties()["reserveRight"]; }
 };
 
