@@ -89,25 +89,34 @@ TEST (UiTheme, FitFontKeepsKerningThenDropsItThenSqueezes)
     EXPECT_FLOAT_EQ (empty.width, 0.0f);
 }
 
-TEST (UiTheme, DrawFittedOverflowsInsteadOfCuttingOrEllipsis)
+TEST (UiTheme, DrawFittedShrinksThenOverflowsInsteadOfCuttingOrEllipsis)
 {
-    // A text far too long for its area is drawn whole at 0.8 scale, past the area's right edge.
+    // A text too long even at 0.8 scale is drawn smaller, whole, inside its area; one too long even
+    // at the smallest height is drawn whole at that height, past the area's right edge.
     const juce::String text = "WIDE WIDE WIDE WIDE";
     const float plain = UiTheme::font (16, "Regular").getStringWidthFloat (text);
-    const float areaWidth = plain * 0.5f;
-    juce::Image image (juce::Image::RGB, (int) plain + 20, 24, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colours::black);
-    g.setColour (juce::Colours::white);
-    UiTheme::drawFitted (g, text, { 0.0f, 0.0f, areaWidth, 24.0f }, juce::Justification::centredLeft, 16.0f, "Regular", 0.0f);
-    int rightmost = 0;
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (data.getPixelColour (x, y).getBrightness() > 0.3f)
-                rightmost = std::max (rightmost, x);
-    EXPECT_GT (rightmost, (int) (plain * 0.75f));
-    EXPECT_LT (rightmost, (int) (plain * 0.85f) + 2);
+    const auto rightmostDrawn = [&] (float areaWidth) {
+        juce::Image image (juce::Image::RGB, (int) plain + 20, 24, true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::black);
+        g.setColour (juce::Colours::white);
+        UiTheme::drawFitted (g, text, { 0.0f, 0.0f, areaWidth, 24.0f }, juce::Justification::centredLeft, 16.0f, "Regular", 0.0f);
+        int rightmost = 0;
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (data.getPixelColour (x, y).getBrightness() > 0.3f)
+                    rightmost = std::max (rightmost, x);
+        return rightmost;
+    };
+    const float half = plain * 0.5f;
+    EXPECT_GT (rightmostDrawn (half), (int) (half * 0.9f));
+    EXPECT_LE (rightmostDrawn (half), (int) half + 1);
+
+    // 0.8 scale at the smallest height: 0.8 * 7 / 16 of the plain width.
+    const float smallest = plain * 0.8f * UiTheme::minimumFittedHeight / 16.0f;
+    EXPECT_GT (rightmostDrawn (plain * 0.2f), (int) (smallest * 0.9f));
+    EXPECT_LT (rightmostDrawn (plain * 0.2f), (int) (smallest * 1.05f) + 2);
 }
 
 TEST (UiTheme, WithThousandsGroupsDigits)
