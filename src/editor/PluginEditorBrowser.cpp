@@ -42,6 +42,11 @@ void CorvelleAudioProcessorEditor::openBrowser()
     if (masterPanel->isVisible())
         toggleMasterPanel();
     ++browseCount;
+    // The sound playing, as the library names it: its stored id, else the factory preset of its name.
+    auto playing = processor.apvts.state.getProperty ("presetId").toString();
+    if (playing.isEmpty() && factoryNames.contains (processor.getCurrentPresetName()))
+        playing = "factory:" + processor.getCurrentPresetName();
+    browser->setCurrentPreset (playing);
     browser->setVisible (true);
     browser->toFront (false);
     browser->refresh (false);

@@ -82,6 +82,8 @@ public:
     // The library entry of a result row, nullptr for an invalid row.
     const PresetLibrary::Entry* entryForRow (int row) const;
     int rowOfEntry (int entryIndex) const;
+    // "1,234 of 5,678", or "5,678 presets" when every preset is listed (init patches not counted).
+    juce::String resultCountText() const;
 
     //==============================================================================
     PresetLibrary& library;
@@ -141,11 +143,16 @@ private:
     void refreshBankBox();
     void restoreSelection (const juce::String& keptId, bool keepScroll);
 
-    // Parts of paint.
+    // Parts of paint. The backdrop (panel, shading, edges) is kept as an image until the size, the
+    // scale or the place in the window changes.
+    void paintBackdrop (juce::Graphics&);
     void paintPanel (juce::Graphics&) const;
     void paintCount (juce::Graphics&) const;
     void paintEmptyList (juce::Graphics&) const;
     void paintFooter (juce::Graphics&) const;
+
+    juce::Image backdrop;
+    juce::String backdropKey;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryBrowser)
 };

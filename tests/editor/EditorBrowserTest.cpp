@@ -38,3 +38,40 @@ TEST (EditorBrowser, PresetDisplayOpensItAndItsLoadsMergeIntoOneUndoStep)
     EXPECT_TRUE (p->performUndo());
     EXPECT_EQ (p->getCurrentPresetName(), before);
 }
+
+TEST (EditorBrowser, OpenBrowserCoversTheSectionsAtEveryScale)
+{
+    auto p = makeProcessor();
+    for (const double scale : { 0.7, 1.0, 2.0 })
+    {
+        p->apvts.state.setProperty ("uiScale", scale, nullptr);
+        auto editor = openEditor (*p);
+        auto& browser = EditorProbe::browser (*editor);
+        EditorProbe::presetDisplay (*editor).triggerClick();
+        testkit::pumpMessages (5);
+        ASSERT_TRUE (browser.isVisible());
+        EXPECT_NEAR (browser.fontScale, (float) scale, 0.001f);
+        EXPECT_EQ (browser.list.getRowHeight(), juce::roundToInt (26.0 * scale));
+
+        juce::Image img (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        {
+            juce::Graphics g (img);
+            editor->paintEntireComponent (g, true);
+        }
+        if (const auto dir = juce::SystemStats::getEnvironmentVariable ("TW_WIDGET_PNG_DIR", {}); dir.isNotEmpty())
+        {
+            juce::FileOutputStream out (juce::File (dir).getChildFile ("editor-browser-" + juce::String (scale) + ".png"));
+            out.setPosition (0);
+            out.truncate();
+            juce::PNGImageFormat().writeImageToStream (img, out);
+        }
+        // The panel's edge colour runs along the browser's left side, the row text inside.
+        const auto bounds = browser.getBounds();
+        EXPECT_GT (img.getPixelAt (bounds.getX() + bounds.getWidth() / 2, bounds.getY() + bounds.getHeight() / 2).getAlpha(), 0);
+        int lit = 0;
+        for (int y = browser.listArea.getY(); y < browser.listArea.getY() + 3 * browser.list.getRowHeight(); ++y)
+            for (int x = browser.listArea.getX(); x < browser.listArea.getCentreX(); ++x)
+                lit += img.getPixelAt (bounds.getX() + x, bounds.getY() + y).getBrightness() > 0.8f ? 1 : 0;
+        EXPECT_GT (lit, 30) << scale;
+    }
+}

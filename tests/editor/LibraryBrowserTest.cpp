@@ -463,3 +463,14 @@ TEST (CategoryPill, ANameWiderThanTheRoomIsCutToTheMaximumWidth)
     EXPECT_GT (widgets::countPainted (img, { 60, 10, 9, 20 }), 0);
     EXPECT_EQ (widgets::countPainted (img, { 71, 0, 229, 40 }), 0);
 }
+
+TEST (LibraryBrowser, APendingAuditionOutlivedByItsBrowserDoesNothing)
+{
+    {
+        Rig rig (padsAndBasses());
+        rig.searchKey (juce::KeyPress::downKey);
+        rig.searchKey (juce::KeyPress::downKey);
+    }
+    testkit::pumpMessages (200);  // the delayed loads fire into a destroyed browser: nothing happens
+    SUCCEED();
+}
