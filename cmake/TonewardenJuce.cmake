@@ -23,11 +23,10 @@ function(tw_add_juce_library name)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
-tw_add_juce_library(tw_juce
-    MODULES
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_audio_formats
-        juce::juce_audio_devices
-        juce::juce_dsp
-        juce::juce_gui_extra)
+# The sound (engine and effects) sees only these modules: no window, no host, no devices.
+set(TW_JUCE_DSP_MODULES juce_core juce_audio_basics juce_audio_formats juce_dsp)
+tw_add_juce_library(tw_juce_dsp MODULES juce::juce_dsp)
+
+# Everything else goes into tw_juce, which leaves the DSP modules' sources to tw_juce_dsp. Source
+# properties belong to a folder, hence a folder of its own.
+add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/juce-app ${CMAKE_BINARY_DIR}/juce-app)

@@ -11,7 +11,7 @@
 #include "engine/RateMatch.h"
 #include "engine/Unison.h"
 #include "engine/WavetableOscillator.h"
-#include "processor/Quality.h"
+#include "engine/Quality.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "engine/WavetableOscillator.h"
 
-#include "processor/ParameterNames.h"
+#include "engine/WaveNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,7 +269,7 @@ WavetableOscillator::Waveform WavetableOscillator::waveformForChoice (int choice
     static const std::vector<Waveform> waveforms = []
     {
         std::vector<Waveform> v;
-        for (const auto& name : ParameterNames::waveNames())
+        for (const auto& name : Corvelle::waveNames())
         {
             const auto n = name.toLowerCase();
             Waveform w = Saw;

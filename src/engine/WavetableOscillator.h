@@ -131,7 +131,7 @@ public:
     void advanceOversampledWithoutRender() noexcept;
 
     //==============================================================================================
-    // The waveform of a wave parameter choice (an index into ParameterNames::waveNames(), the
+    // The waveform of a wave parameter choice (an index into Corvelle::waveNames(), the
     // choice list of osc1_wave .. osc4_wave): negative gives the first, too large the last.
     static Waveform waveformForChoice (int choice);
 

@@ -4,7 +4,7 @@
 
 #include "processor/MidiAppender.h"
 #include "processor/ParameterLayout.h"
-#include "processor/Quality.h"
+#include "engine/Quality.h"
 
 #include <array>
 

@@ -4,12 +4,6 @@
 
 namespace ParameterNames
 {
-const juce::StringArray& waveNames()
-{
-    static const juce::StringArray names { "Saw", "Pulse", "Triangle", "Sine", "Supersaw", "Fold", "Glass", "Hollow" };
-    return names;
-}
-
 const juce::StringArray& lfoShapes()
 {
     static const juce::StringArray names { "Sine", "Triangle", "Saw", "Square", "S&H", "Chaos" };

@@ -2,13 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/WaveNames.h"
+
 // Choice lists shared by several parameters, and the value texts of the parameters that carry
 // their own conversions. The parameter layout, the parameter push and the window all use these,
 // so a list exists exactly once. Every list is built on first use (thread-safe statics) and kept.
 namespace ParameterNames
 {
-    // The eight oscillator waves; index i is oscillator waveform i.
-    const juce::StringArray& waveNames();
+    // The eight oscillator waves; index i is oscillator waveform i (their home is the engine).
+    using Corvelle::waveNames;
     // The LFO shapes: "Triangle" comes before "Saw" here, unlike waveNames().
     const juce::StringArray& lfoShapes();
     // The 19 note values of the LFO, sequencer and delay sync choices; index 0 "Free" = not synced.

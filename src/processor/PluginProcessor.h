@@ -13,7 +13,7 @@
 #include "processor/EditHistory.h"
 #include "processor/NoteGenerators.h"
 #include "processor/ParameterLayout.h"
-#include "processor/Quality.h"
+#include "engine/Quality.h"
 #include "processor/VoiceModeSynth.h"
 
 #include <array>

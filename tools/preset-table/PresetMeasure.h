@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/Quality.h"
+#include "engine/Quality.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,4 +1,4 @@
-#include "processor/Quality.h"
+#include "engine/Quality.h"
 
 namespace Corvelle
 {
