@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-inter
   libebur128-dev lilv-utils libxtst-dev
+  valgrind
   xvfb xauth x11-apps x11-utils imagemagick
 )
 
