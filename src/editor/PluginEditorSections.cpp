@@ -10,14 +10,6 @@ namespace
 {
 using APVTS = juce::AudioProcessorValueTreeState;
 
-const juce::StringArray waveNames { "Saw", "Pulse", "Triangle", "Sine", "Supersaw", "Fold", "Glass", "Hollow" };
-const juce::StringArray modSourceNames { "None", "LFO 1", "LFO 2", "Amp Env", "Filter Env", "Velocity",
-                                         "Mod Wheel", "Macro 1", "Macro 2", "Macro 3", "Macro 4", "Mod Seq" };
-const juce::StringArray modDestinationNames { "None", "Cutoff", "Resonance", "Pitch", "Detune", "Amp",
-                                              "OSC1 Shape", "OSC2 Shape", "OSC1 Level", "OSC2 Level",
-                                              "Wavefold", "Width", "OSC3 Shape", "OSC4 Shape", "OSC3 Level",
-                                              "OSC4 Level" };
-
 // "R AUTO", "R 2/1" … "R 1/16 T" for the delay's right channel and repeat choices.
 juce::StringArray prefixedNoteValues (const juce::String& prefix)
 {
@@ -105,7 +97,7 @@ void CorvelleAudioProcessorEditor::setupSectionControls()
 void CorvelleAudioProcessorEditor::setupOscillatorSection()
 {
     for (auto& box : oscWave)
-        setupCombo (box, UiTheme::cyan, waveNames);
+        setupCombo (box, UiTheme::cyan, ParameterNames::waveNames());
     setupCombo (subWave, UiTheme::cyan, { "Sine", "Square" });
 
     for (size_t i = 0; i < 4; ++i)
@@ -228,8 +220,8 @@ void CorvelleAudioProcessorEditor::setupSequencerAndArpSections()
 
     for (size_t i = 0; i < 4; ++i)
     {
-        setupCombo (modSource[i], UiTheme::magenta, modSourceNames);
-        setupCombo (modDestination[i], UiTheme::magenta, modDestinationNames);
+        setupCombo (modSource[i], UiTheme::magenta, ParameterNames::modSourceNames());
+        setupCombo (modDestination[i], UiTheme::magenta, ParameterNames::modDestNames());
         setupKnob (modAmount[i], {}, UiTheme::magenta, Unit::bipolarPercent);
     }
 
