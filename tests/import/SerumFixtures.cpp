@@ -2,6 +2,8 @@
 
 #include <zstd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tw::test
@@ -173,5 +175,87 @@ Bytes serumFileRaw (const Bytes& compressed, std::uint32_t declared, const juce:
 Bytes serumFile (const Bytes& payload, const juce::String& metadata, std::uint64_t declared)
 {
     return serumFileRaw (compress (payload), std::uint32_t (declared != 0 ? declared : payload.size()), metadata);
+}
+
+namespace
+{
+    void put (Bytes& b, std::uint32_t v, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i)
+            b.push_back (std::uint8_t (v >> (8 * i)));
+    }
+    void chunk (Bytes& file, const char* id, const Bytes& body)
+    {
+        file.insert (file.end(), id, id + 4);
+        put (file, std::uint32_t (body.size()), 4);
+        file.insert (file.end(), body.begin(), body.end());
+        if (body.size() % 2 != 0)
+            file.push_back (0);
+    }
+}
+
+Bytes wavFile (const WavSpec& spec)
+{
+    Bytes file { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
+    if (spec.withFormat)
+    {
+        Bytes fmt;
+        put (fmt, spec.extensible ? 0xfffe : std::uint32_t (spec.formatTag), 2);
+        put (fmt, std::uint32_t (spec.channels), 2);
+        put (fmt, 48000, 4);
+        put (fmt, std::uint32_t (48000 * spec.channels * spec.bits / 8), 4);
+        put (fmt, std::uint32_t (spec.channels * spec.bits / 8), 2);
+        put (fmt, std::uint32_t (spec.bits), 2);
+        if (spec.extensible)
+        {
+            put (fmt, 22, 2);
+            put (fmt, std::uint32_t (spec.bits), 2);
+            put (fmt, 0, 4);
+            put (fmt, std::uint32_t (spec.formatTag), 2);
+            fmt.insert (fmt.end(), 14, 0);
+        }
+        chunk (file, "fmt ", fmt);
+    }
+    if (spec.clm.isNotEmpty())
+    {
+        const auto* text = spec.clm.toRawUTF8();
+        chunk (file, "clm ", Bytes (text, text + spec.clm.getNumBytesAsUTF8()));
+    }
+    Bytes data;
+    for (const float v : spec.samples)
+    {
+        if (spec.formatTag == 3)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, &v, 4);
+            put (data, bits, 4);
+        }
+        else
+        {
+            const double scale = spec.bits == 16 ? 32767.0 : spec.bits == 24 ? 8388607.0 : 2147483647.0;
+            put (data, std::uint32_t (std::int32_t (std::lround (std::clamp (double (v), -1.0, 1.0) * scale))), spec.bits / 8);
+        }
+    }
+    chunk (file, "data", data);
+    const auto riffSize = std::uint32_t (file.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        file[size_t (4 + i)] = std::uint8_t (riffSize >> (8 * i));
+    return file;
+}
+
+std::vector<float> sineCycle (int length)
+{
+    std::vector<float> s (static_cast<size_t> (length));
+    for (int k = 0; k < length; ++k)
+        s[size_t (k)] = float (std::sin (2.0 * juce::MathConstants<double>::pi * k / length));
+    return s;
+}
+
+std::vector<float> constantFrames (int frames, int frameSize)
+{
+    std::vector<float> s;
+    for (int f = 0; f < frames; ++f)
+        s.insert (s.end(), size_t (frameSize), float (f + 1) / 10.0f);
+    return s;
 }
 }

@@ -61,4 +61,23 @@ Bytes serumFileRaw (const Bytes& compressed, std::uint32_t declared, const juce:
 // a download broken off there.
 Bytes compressedCut (const Bytes& payload, size_t flushAt);
 Bytes compress (const Bytes& payload);
+
+// A wavetable file: `samples` per channel interleaved as given (channels values per sample frame),
+// written as `bits`-bit PCM (16, 24, 32) or, with `formatTag` 3, 32-bit float; `extensible` wraps the
+// tag in the extensible format; `clm` adds a "clm " chunk with that text.
+struct WavSpec
+{
+    std::vector<float> samples;
+    int channels = 1;
+    int bits = 16;
+    int formatTag = 1;
+    bool extensible = false;
+    juce::String clm;
+    bool withFormat = true;
+};
+Bytes wavFile (const WavSpec& spec);
+
+// One cycle of a sine, or frames of constant level (frame f at (f + 1) / 10).
+std::vector<float> sineCycle (int length = 2048);
+std::vector<float> constantFrames (int frames, int frameSize);
 }
