@@ -2,8 +2,7 @@
 
 #include "common/AudioMeasure.h"
 #include "common/RunTool.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "common/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +73,8 @@ TEST (ImportDriver, DivaPresetsOfEveryModelImportAndPlay)
                                                               + " --out " + wavFile.getFullPathName().quoted());
         ASSERT_EQ (render.exitCode, 0) << render.err;
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
-        ASSERT_NE (reader, nullptr);
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        const auto audio = tw::test::readWavFile (wavFile);
+        ASSERT_GT (audio.getNumSamples(), 0);
         EXPECT_TRUE (measure::allFinite (audio));
         const double level = measure::toDb (measure::rms (audio.getReadPointer (0), audio.getNumSamples()));
         EXPECT_GT (level, -45.0) << "model " << model << " should be audible";

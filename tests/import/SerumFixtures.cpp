@@ -36,13 +36,19 @@ CborWriter& CborWriter::text (const juce::String& s)
     return *this;
 }
 
+// A float item: its initial byte, then its bits big-endian.
+static void floatItem (Bytes& out, std::uint8_t initial, std::uint64_t bits, int bytes)
+{
+    out.push_back (initial);
+    for (int i = bytes; --i >= 0;)
+        out.push_back (std::uint8_t (bits >> (8 * i)));
+}
+
 CborWriter& CborWriter::single (float f)
 {
     std::uint32_t bits;
     std::memcpy (&bits, &f, 4);
-    out.push_back (0xfa);
-    for (int i = 4; --i >= 0;)
-        out.push_back (std::uint8_t (bits >> (8 * i)));
+    floatItem (out, 0xfa, bits, 4);
     return *this;
 }
 
@@ -50,9 +56,7 @@ CborWriter& CborWriter::number (double d)
 {
     std::uint64_t bits;
     std::memcpy (&bits, &d, 8);
-    out.push_back (0xfb);
-    for (int i = 8; --i >= 0;)
-        out.push_back (std::uint8_t (bits >> (8 * i)));
+    floatItem (out, 0xfb, bits, 8);
     return *this;
 }
 

@@ -2,9 +2,8 @@
 // a user would take them: every sound found is written as a preset that plays audibly.
 #include "common/AudioMeasure.h"
 #include "common/RunTool.h"
+#include "common/WavFiles.h"
 #include "import/SpireFixtures.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
 
@@ -12,16 +11,6 @@ namespace
 {
 void writeBytes (const juce::File& f, const tw::test::Bytes& b) { ASSERT_TRUE (f.replaceWithData (b.data(), b.size())); }
 
-juce::AudioBuffer<float> readWav (const juce::File& f)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (f.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> b (int (reader->numChannels), int (reader->lengthInSamples));
-    reader->read (&b, 0, b.getNumSamples(), 0, true, true);
-    return b;
-}
 } // namespace
 
 TEST (SpireDriver, BanksRecordsAndJsonImportAndPlay)
@@ -52,7 +41,7 @@ TEST (SpireDriver, BanksRecordsAndJsonImportAndPlay)
         const auto wav = scratch.getFile().getChildFile ("out.wav");
         const auto played = runTool ("tonewarden-render", "-p " + preset.getFullPathName().quoted() + " --tail 1 --out " + wav.getFullPathName().quoted());
         ASSERT_EQ (played.exitCode, 0) << name << ": " << played.err;
-        const auto audio = readWav (wav);
+        const auto audio = tw::test::readWavFile (wav);
         ASSERT_GT (audio.getNumSamples(), 48000) << name;
         EXPECT_TRUE (measure::allFinite (audio)) << name;
         EXPECT_GT (measure::toDb (measure::rms (audio.getReadPointer (0), audio.getNumSamples())), -50.0) << name;

@@ -5,6 +5,7 @@
 
 #include "common/FuzzSeeds.h"
 #include "common/RunTool.h"
+#include "common/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -65,17 +66,6 @@ juce::MemoryBlock midiFile (int division, const std::vector<Track>& tracks)
         b.insert (b.end(), body.begin(), body.end());
     }
     return { b.data(), b.size() };
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
 }
 
 int firstNonZero (const juce::AudioBuffer<float>& b)
@@ -256,7 +246,7 @@ TEST_F (RenderTool, DenseMidiFilesRenderInTimeOrder)
 
     const auto r = runTool ("tonewarden-render", "--quality eco --tail 0.3 --midi " + write ("tempi.mid", tempoFile) + " --out " + out());
     ASSERT_EQ (r.exitCode, 0) << r.err;
-    const auto audio = readWav (dir.getChildFile ("out.wav"));
+    const auto audio = tw::test::readWavFile (dir.getChildFile ("out.wav"));
     EXPECT_NEAR (firstNonZero (audio), 4 * 48000, 2);
 
     // 100,000 notes in one tick, all released a quarter later: they steal each other's voices
@@ -270,7 +260,7 @@ TEST_F (RenderTool, DenseMidiFilesRenderInTimeOrder)
 
     const auto c = runTool ("tonewarden-render", "--quality standard --tail 0.5 --midi " + write ("chord.mid", chordFile) + " --out " + out());
     ASSERT_EQ (c.exitCode, 0) << c.err;
-    const auto played = readWav (dir.getChildFile ("out.wav"));
+    const auto played = tw::test::readWavFile (dir.getChildFile ("out.wav"));
     EXPECT_EQ (played.getNumSamples(), 24000 + 24000);
     float level = 0.0f;
     for (int i = 0; i < 24000; ++i)

@@ -1,0 +1,105 @@
+// Serum 2 import costs that grow with what a file declares: a sound with thousands of modulation
+// slots (each resting offset walks them all), a file claiming a million slots (refused once its
+// object cost passes the cap), and matching a wavetable frame against the waveform palette.
+#include "import/SerumImport.h"
+#include "import/SerumWavetables.h"
+
+#include <benchmark/benchmark.h>
+#include <zstd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+void head (Bytes& out, int major, std::uint64_t a)
+{
+    const auto m = std::uint8_t (major << 5);
+    if (a < 24)
+        return out.push_back (std::uint8_t (m | a));
+    out.push_back (std::uint8_t (m | 26));
+    for (int i = 4; --i >= 0;)
+        out.push_back (std::uint8_t (a >> (8 * i)));
+}
+
+void text (Bytes& out, const juce::String& s)
+{
+    head (out, 3, s.getNumBytesAsUTF8());
+    out.insert (out.end(), s.toRawUTF8(), s.toRawUTF8() + s.getNumBytesAsUTF8());
+}
+
+// A root of "Env0", one LFO and `slots` ModSlots routing that LFO to oscillator 0's volume.
+Bytes soundWithSlots (int slots)
+{
+    Bytes cbor;
+    head (cbor, 5, std::uint64_t (slots) + 2);
+    text (cbor, "Env0");
+    head (cbor, 5, 0);
+    text (cbor, "LFO0");
+    head (cbor, 5, 0);
+    for (int i = 0; i < slots; ++i)
+    {
+        text (cbor, "ModSlot" + juce::String (i));
+        head (cbor, 5, 4);
+        text (cbor, "source");
+        head (cbor, 4, 1);
+        head (cbor, 0, 6);
+        text (cbor, "destModuleTypeString");
+        text (cbor, "Oscillator");
+        text (cbor, "destModuleID");
+        head (cbor, 0, 0);
+        text (cbor, "destModuleParamName");
+        text (cbor, "kParamVolume");
+    }
+    Bytes packed (ZSTD_compressBound (cbor.size()));
+    packed.resize (ZSTD_compress (packed.data(), packed.size(), cbor.data(), cbor.size(), 1));
+
+    const juce::String json = "{\"presetName\": \"Bench\"}";
+    Bytes file { 'X', 'f', 'e', 'r', 'J', 's', 'o', 'n', 0 };
+    for (int i = 0; i < 8; ++i)
+        file.push_back (std::uint8_t (std::uint64_t (json.length()) >> (8 * i)));
+    file.insert (file.end(), json.toRawUTF8(), json.toRawUTF8() + json.length());
+    for (int i = 0; i < 4; ++i)
+        file.push_back (std::uint8_t (cbor.size() >> (8 * i)));
+    file.insert (file.end(), 4, 0);
+    file.insert (file.end(), packed.begin(), packed.end());
+    return file;
+}
+
+void importBytes (benchmark::State& state, const Bytes& file)
+{
+    const juce::MemoryBlock block (file.data(), file.size());
+    for (auto _ : state)
+    {
+        std::vector<PresetImport::Patch> patches;
+        juce::String error;
+        benchmark::DoNotOptimize (PresetImport::importSerum (block, "Bench", "Bank", patches, error));
+    }
+}
+}
+
+static void BM_SerumImportManySlots (benchmark::State& state)
+{
+    importBytes (state, soundWithSlots (int (state.range (0))));
+}
+BENCHMARK (BM_SerumImportManySlots)->Arg (64)->Arg (5000)->Unit (benchmark::kMillisecond);
+
+static void BM_SerumImportMillionSlotsRefused (benchmark::State& state)
+{
+    importBytes (state, soundWithSlots (1000000));
+}
+BENCHMARK (BM_SerumImportMillionSlotsRefused)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+static void BM_SerumMatchFrame (benchmark::State& state)
+{
+    PresetImport::SrFrame frame {};
+    for (size_t k = 0; k < frame.size(); ++k)
+        frame[k] = std::tanh (3.0 * std::sin (2.0 * juce::MathConstants<double>::pi * double (k) / double (frame.size())));
+    PresetImport::srPalette();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (PresetImport::srMatchFrame (frame));
+}
+BENCHMARK (BM_SerumMatchFrame)->Unit (benchmark::kMicrosecond);
