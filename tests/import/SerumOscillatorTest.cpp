@@ -41,11 +41,18 @@ juce::var sound (Members members)
     return root;
 }
 
+// The translation up to and including the oscillator step, with that step's notes.
 Patch translate (const juce::var& tree)
 {
     Patch patch;
     Builder builder (patch);
-    serumTranslate (tree, builder, patch);
+    serum::Translation t (tree, builder);
+    initNeutral (builder);
+    t.list = srParseModulation (tree);
+    serum::translateGlobal (t);
+    serum::translateOscillators (t);
+    for (const auto& text : t.notes.texts)
+        addImportNote (patch, text);
     return patch;
 }
 

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 using namespace PresetImport;
 using tw::test::WavSpec;
@@ -249,4 +251,37 @@ TEST (SerumWavetables, PaletteMeetsTheKnownRows)
     for (const auto& k : known)
         for (size_t h = 0; h < 16; ++h)
             EXPECT_NEAR (palette[size_t (k.row)].levels[h], k.levels[h], 0.1001f) << "row " << k.row << " harmonic " << h + 1;
+}
+
+TEST (SerumWavetables, ImportsOnSeveralThreadsShareTheCache)
+{
+    // Imports of several instances look tables up at once: every lookup finds its table, whichever
+    // thread read it or emptied the full cache meanwhile.
+    srClearTableCache();
+    for (int i = 0; i < 80; ++i)
+        writeTable (documentTables().getChildFile ("Shared/" + juce::String (i) + ".wav"), { tw::test::constantFrames (1 + i % 3, 2048) });
+    std::vector<std::thread> threads;
+    std::atomic<int> found { 0 }, wrong { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([t, &found, &wrong]
+                              {
+                                  for (int round = 0; round < 3; ++round)
+                                      for (int i = 0; i < 80; ++i)
+                                      {
+                                          const int n = (i * 7 + t * 13) % 80;
+                                          const auto table = srDiskTable ("Shared/" + juce::String (n) + ".wav");
+                                          if (table == nullptr || table->frames() != 1 + n % 3)
+                                              ++wrong;
+                                          else
+                                              ++found;
+                                          if (n == 5)
+                                              srMatchFrame (srTakeFrame (*table, 0));
+                                      }
+                              });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (wrong.load(), 0);
+    EXPECT_EQ (found.load(), 4 * 3 * 80);
+    EXPECT_LE (srCachedTableCount(), 64);
+    srClearTableCache();
 }
