@@ -31,8 +31,9 @@ void text (Bytes& out, const juce::String& s)
     out.insert (out.end(), s.toRawUTF8(), s.toRawUTF8() + s.getNumBytesAsUTF8());
 }
 
-// A root of "Env0", one LFO and `slots` ModSlots routing that LFO to oscillator 0's volume.
-Bytes soundWithSlots (int slots)
+// A root of "Env0", one LFO and `slots` ModSlots routing that LFO to oscillator 0's volume (or,
+// `bare`, naming only their source, so a million fit the 64 MiB payload limit).
+Bytes soundWithSlots (int slots, bool bare = false)
 {
     Bytes cbor;
     head (cbor, 5, std::uint64_t (slots) + 2);
@@ -43,10 +44,12 @@ Bytes soundWithSlots (int slots)
     for (int i = 0; i < slots; ++i)
     {
         text (cbor, "ModSlot" + juce::String (i));
-        head (cbor, 5, 4);
+        head (cbor, 5, bare ? 1 : 4);
         text (cbor, "source");
         head (cbor, 4, 1);
         head (cbor, 0, 6);
+        if (bare)
+            continue;
         text (cbor, "destModuleTypeString");
         text (cbor, "Oscillator");
         text (cbor, "destModuleID");
@@ -89,7 +92,7 @@ BENCHMARK (BM_SerumImportManySlots)->Arg (64)->Arg (5000)->Unit (benchmark::kMil
 
 static void BM_SerumImportMillionSlotsRefused (benchmark::State& state)
 {
-    importBytes (state, soundWithSlots (1000000));
+    importBytes (state, soundWithSlots (1000000, true));
 }
 BENCHMARK (BM_SerumImportMillionSlotsRefused)->Unit (benchmark::kMillisecond)->Iterations (3);
 
