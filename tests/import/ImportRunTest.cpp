@@ -1,7 +1,6 @@
 // One import run from chosen files to preset files: what it keeps, drops and counts, where it
 // writes, that the sounds come out at the factory loudness, and how it stops.
 #include "ImportTestKit.h"
-#include "common/ReferenceLoudness.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportGraveyard.h"
 
@@ -54,29 +53,6 @@ struct ImportRun : ::testing::Test
     }
 };
 
-// Loudest 400 ms of the written preset, played as the measurement plays it, by libebur128.
-double playedLoudness (const juce::File& preset)
-{
-    CorvelleAudioProcessor player;
-    EXPECT_TRUE (player.loadPresetFromFile (preset));
-    player.qualityLevel.store (Corvelle::Quality::ECO);
-    player.prepareToPlay (48000.0, 480);
-    measure::ReferenceLoudness reference (2, 48000.0);
-    juce::AudioBuffer<float> buffer (2, 480);
-    juce::MidiBuffer notes;
-    notes.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
-    double loudest = -HUGE_VAL;
-    for (int block = 0; block < 260; ++block)
-    {
-        buffer.clear();
-        juce::MidiBuffer none;
-        player.processBlock (buffer, block == 0 ? notes : none);
-        reference.add (buffer.getReadPointer (0), buffer.getReadPointer (1), 480);
-        if (block >= 39)
-            loudest = std::max (loudest, reference.momentary());
-    }
-    return loudest;
-}
 } // namespace
 
 TEST_F (ImportRun, NothingChosenDoesNothing)
@@ -182,7 +158,7 @@ TEST_F (ImportRun, DivaSoundsArriveAtTheFactoryLoudness)
         EXPECT_EQ (xml->getTagName(), "PARAMETERS");
         const auto gain = xml->getChildByAttribute ("id", "master_gain")->getDoubleAttribute ("value");
         const auto note = xml->getStringAttribute ("importNote");
-        const double loudness = playedLoudness (f);
+        const double loudness = importkit::playedLoudness (f);
         // A sound held by its peak or by the gain range stays under the target; the others meet it.
         if (gain > 0.0101 && gain < 0.999 && loudness > target - 3.2)
         {

@@ -1,12 +1,17 @@
 #pragma once
 
-// Helpers for the import tests: sounds as value maps, factory presets as value maps, and a turn of
-// the message loop for code that posts to the message thread.
+// Helpers for the import tests: sounds as value maps, factory presets as value maps, a turn of the
+// message loop for code that posts to the message thread, and the loudness a written preset plays at.
+#include "common/ReferenceLoudness.h"
 #include "import/ImportLoudness.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
@@ -76,5 +81,29 @@ inline Values silentSound()
     for (const char* id : { "osc1_level", "osc2_level", "osc3_level", "osc4_level", "sub_level", "noise_level" })
         v[id] = 0.0f;
     return v;
+}
+
+// Loudest 400 ms of the written preset, played as the measurement plays it, by libebur128.
+inline double playedLoudness (const juce::File& preset)
+{
+    CorvelleAudioProcessor player;
+    EXPECT_TRUE (player.loadPresetFromFile (preset));
+    player.qualityLevel.store (Corvelle::Quality::ECO);
+    player.prepareToPlay (48000.0, 480);
+    measure::ReferenceLoudness reference (2, 48000.0);
+    juce::AudioBuffer<float> buffer (2, 480);
+    juce::MidiBuffer notes;
+    notes.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    double loudest = -HUGE_VAL;
+    for (int block = 0; block < 260; ++block)
+    {
+        buffer.clear();
+        juce::MidiBuffer none;
+        player.processBlock (buffer, block == 0 ? notes : none);
+        reference.add (buffer.getReadPointer (0), buffer.getReadPointer (1), 480);
+        if (block >= 39)
+            loudest = std::max (loudest, reference.momentary());
+    }
+    return loudest;
 }
 } // namespace importkit

@@ -1,5 +1,7 @@
 // Spire files written by the fixture writer go through the import command and the render tool as
-// a user would take them: every sound found is written as a preset that plays audibly.
+// a user would take them: every sound found is written as a preset that plays audibly, and the
+// full import writes presets that play at the factory loudness.
+#include "ImportTestKit.h"
 #include "common/AudioMeasure.h"
 #include "common/RunTool.h"
 #include "common/WavFiles.h"
@@ -48,4 +50,45 @@ TEST (SpireDriver, BanksRecordsAndJsonImportAndPlay)
         EXPECT_LT (measure::peak (audio.getReadPointer (0), audio.getNumSamples()), 2.0) << name;
     }
     EXPECT_FALSE (out.getChildFile ("Spire/Factory/Init.preset").exists());
+}
+
+TEST (SpireDriver, FilesAndABankImportAndPlayAtTheFactoryLoudness)
+{
+    using tw::test::spireFullMixSound;
+    const juce::TemporaryFile scratch;
+    const auto in = scratch.getFile().getChildFile ("Spire Sounds"), out = scratch.getFile().getChildFile ("out");
+    ASSERT_TRUE (in.createDirectory());
+    writeBytes (in.getChildFile ("Studio.sbf"),
+                tw::test::spireBank ({ tw::test::spireRecord ("Init", tw::test::spirePlainSound(), 0),
+                                       tw::test::spireRecord ("Saw", spireFullMixSound(), 0),
+                                       tw::test::spireRecord ("Pad", spireFullMixSound ({ { "osc1_ucnt", 0.004004f }, { "env1_att", 0.3f },
+                                                                                         { "rev_wet", 0.4f }, { "mix_osc2", 1 },
+                                                                                         { "osc2_ucnt", 0.004004f }, { "osc2_note", 0.5f },
+                                                                                         { "osc2_oct", 0.5f } }), 0),
+                                       tw::test::spireRecord ("Bass", spireFullMixSound ({ { "osc1_oct", 0.375f }, { "flt1_cut", 0.6f },
+                                                                                          { "flt1_res", 0.2f }, { "mix_osc2", 1 },
+                                                                                          { "osc2_oct", 0.375f }, { "osc2_note", 0.5f } }), 0) }));
+    writeBytes (in.getChildFile ("Bell.spf"),
+                tw::test::spireRecord ("Bell", spireFullMixSound ({ { "osc1_type", 2.0f / 999 }, { "osc1_ctrlA", 0.4f }, { "env1_sus", 0 },
+                                                                    { "env1_dec", 0.6f } }), 0));
+    ASSERT_TRUE (in.getChildFile ("Echo Lead.spf2").replaceWithText (
+        tw::test::spireJson (spireFullMixSound ({ { "del_wet", 0.3f }, { "osc1_oct", 0.625f } }))));
+
+    const auto r = runTool ("tonewarden-import", "-o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted());
+    ASSERT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_TRUE (r.out.contains ("files found: 3")) << r.out;
+    EXPECT_TRUE (r.out.contains ("presets imported: 5")) << r.out;
+    EXPECT_TRUE (r.out.contains ("files failed: 0")) << r.out;
+    const float target = CorvelleAudioProcessor::getImportLoudnessTarget();
+    EXPECT_TRUE (r.out.contains ("loudness target: " + juce::String (target, 1) + " LUFS")) << r.out;
+
+    const auto imported = out.getChildFile ("Imported/Spire");
+    EXPECT_FALSE (imported.getChildFile ("Studio/Init.preset").exists());  // the bank reader drops its placeholder
+    for (auto* name : { "Studio/Saw.preset", "Studio/Pad.preset", "Studio/Bass.preset", "Spire Sounds/Bell.preset",
+                        "Spire Sounds/Echo Lead.preset" })
+    {
+        const auto preset = imported.getChildFile (name);
+        ASSERT_TRUE (preset.existsAsFile()) << name << "\n" << r.out;
+        EXPECT_NEAR (importkit::playedLoudness (preset), target, 1.0) << name << "\n" << r.out;
+    }
 }

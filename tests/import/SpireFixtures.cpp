@@ -32,6 +32,14 @@ PresetImport::SpireValues spirePlainSound (const PresetImport::SpireValues& extr
     return v;
 }
 
+PresetImport::SpireValues spireFullMixSound (const PresetImport::SpireValues& extra)
+{
+    auto v = spirePlainSound (extra);
+    if (extra.count ("mix_osc1") == 0)
+        v["mix_osc1"] = 1.0f;
+    return v;
+}
+
 void setSpireValue (Bytes& record, std::size_t index, float value)
 {
     std::uint32_t bits;

@@ -19,6 +19,10 @@ Bytes spireRecord (const std::string& name, const PresetImport::SpireValues& val
 // records whose other values are 0; `extra` overrides or adds.
 PresetImport::SpireValues spirePlainSound (const PresetImport::SpireValues& extra = {});
 
+// A plain sound with the first oscillator at full mix, so the import's master gain can lift it to
+// the factory loudness.
+PresetImport::SpireValues spireFullMixSound (const PresetImport::SpireValues& extra = {});
+
 // Writes raw bits into value i of a record (for NaN and friends).
 void setSpireValue (Bytes& record, std::size_t index, float value);
 

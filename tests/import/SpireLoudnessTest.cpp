@@ -11,19 +11,14 @@
 
 TEST (SpireLoudness, ImportedSoundsMatchTheFactoryLoudness)
 {
-    // Full oscillator mix: Tonewarden's master gain can then lift every sound to the target.
-    auto spirePlainSound = [] (PresetImport::SpireValues extra = {})
-    {
-        extra.emplace ("mix_osc1", 1.0f);
-        return tw::test::spirePlainSound (extra);
-    };
+    using tw::test::spireFullMixSound;
     const auto bank = tw::test::spireBank (
-        { tw::test::spireRecord ("Saw", spirePlainSound(), 0),
-          tw::test::spireRecord ("Pad", spirePlainSound ({ { "osc1_ucnt", 0.004004f }, { "env1_att", 0.3f }, { "rev_wet", 0.4f },
+        { tw::test::spireRecord ("Saw", spireFullMixSound(), 0),
+          tw::test::spireRecord ("Pad", spireFullMixSound ({ { "osc1_ucnt", 0.004004f }, { "env1_att", 0.3f }, { "rev_wet", 0.4f },
                                                            { "mix_osc2", 1 }, { "osc2_ucnt", 0.004004f }, { "osc2_note", 0.5f }, { "osc2_oct", 0.5f } }), 0),
-          tw::test::spireRecord ("Bass", spirePlainSound ({ { "osc1_oct", 0.375f }, { "flt1_cut", 0.6f }, { "flt1_res", 0.2f },
+          tw::test::spireRecord ("Bass", spireFullMixSound ({ { "osc1_oct", 0.375f }, { "flt1_cut", 0.6f }, { "flt1_res", 0.2f },
                                                             { "mix_osc2", 1 }, { "osc2_oct", 0.375f }, { "osc2_note", 0.5f } }), 0),
-          tw::test::spireRecord ("Bell", spirePlainSound ({ { "osc1_type", 2.0f / 999 }, { "osc1_ctrlA", 0.4f }, { "env1_sus", 0 },
+          tw::test::spireRecord ("Bell", spireFullMixSound ({ { "osc1_type", 2.0f / 999 }, { "osc1_ctrlA", 0.4f }, { "env1_sus", 0 },
                                                             { "env1_dec", 0.6f } }), 0) });
     std::vector<PresetImport::Patch> patches;
     juce::String error;
