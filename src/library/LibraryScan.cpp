@@ -232,11 +232,15 @@ void PresetLibrary::ScanJob::run()
     std::vector<Entry> list;
     std::vector<const FoundFile*> toParse;
     list.reserve (found.size());
+    size_t reused = 0, storableAdded = 0;
     for (const auto& f : found)
     {
         const auto it = cached.find (f.id);
         if (it != cached.end() && it->second->size == f.size && it->second->mtimeMs == f.mtimeMs)
+        {
             list.push_back (*it->second);
+            ++reused;
+        }
         else
             toParse.push_back (&f);
     }
@@ -262,12 +266,17 @@ void PresetLibrary::ScanJob::run()
             e.name = CorvelleAudioProcessor::prettyPresetName (e.id.fromLastOccurrenceOf ("/", false, false)
                                                                      .upToLastOccurrenceOf (".", false, false));
         finaliseEntry (e);
+        storableAdded += PresetIndexFile::isStorable (e) ? 1 : 0;
         list.push_back (std::move (e));
     }
     std::sort (list.begin(), list.end(), [] (const Entry& a, const Entry& b) { return a.id.compare (b.id) < 0; });
 
-    const bool unchanged = toParse.empty() && list.size() == cache.size();
-    const bool indexCurrent = unchanged && indexFile.getFullPathName().isNotEmpty() && indexFile.existsAsFile() && ! indexInvalid;
+    // Files the index cannot hold (and ".xml" files that are no presets) are read on every scan;
+    // they change neither the index nor, when none was added, the catalogue shown from it.
+    const bool allCachedKept = reused == cache.size();
+    const bool unchanged = allCachedKept && list.size() == reused;
+    const bool indexCurrent = allCachedKept && storableAdded == 0 && indexFile.getFullPathName().isNotEmpty()
+                              && indexFile.existsAsFile() && ! indexInvalid;
     if (! indexCurrent && ! cancelled() && dataFolder.createDirectory())
     {
         const auto bytes = PresetIndexFile::encode (root.getFullPathName(), list);

@@ -9,8 +9,10 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <fcntl.h>
 #include <initializer_list>
 #include <memory>
+#include <sys/stat.h>
 #include <utility>
 
 namespace tw::test
@@ -110,6 +112,31 @@ inline bool scanAndWait (PresetLibrary& library, int timeoutMs = 20000)
 {
     library.rescan();
     return testkit::pumpMessagesUntil ([&] { return ! library.scanning; }, timeoutMs);
+}
+
+// What tells a file's versions apart: its inode and its modification time to the nanosecond
+// (juce::File sets times in whole seconds only).
+struct FileStamp
+{
+    ino_t inode = 0;
+    timespec mtime {};
+    bool operator== (const FileStamp& o) const
+    {
+        return inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+inline FileStamp fileStamp (const juce::File& f)
+{
+    struct stat s {};
+    EXPECT_EQ (stat (f.getFullPathName().toRawUTF8(), &s), 0) << f.getFullPathName();
+    return { s.st_ino, s.st_mtim };
+}
+
+inline void setModificationTime (const juce::File& f, timespec mtime)
+{
+    const timespec times[2] { { 0, UTIME_OMIT }, mtime };
+    EXPECT_EQ (utimensat (AT_FDCWD, f.getFullPathName().toRawUTF8(), times, 0), 0) << f.getFullPathName();
 }
 
 inline PresetLibrary::Entry fileEntry (const juce::String& id, const juce::String& name)

@@ -185,7 +185,7 @@ TEST (PresetIndexScan, TheNextStartShowsTheIndexAtOnceAndKeepsIt)
         EXPECT_EQ (library.entries.size(), 75u);
     }
     ASSERT_TRUE (indexFileOf (folders).existsAsFile());
-    const auto written = indexFileOf (folders).getLastModificationTime();
+    const auto written = tw::test::fileStamp (indexFileOf (folders));
     juce::MemoryBlock bytes;
     indexFileOf (folders).loadFileAsData (bytes);
     tw::test::saveSeed ("PresetIndexFuzzer", bytes);
@@ -207,7 +207,8 @@ TEST (PresetIndexScan, TheNextStartShowsTheIndexAtOnceAndKeepsIt)
     EXPECT_EQ (beta.folder, "Sub");
     EXPECT_EQ (beta.tags & 1024, 1024);
     library.removeListener (&counter);
-    (void) written;
+    // Nothing changed, and the record the index cannot hold is no change either: the file stays.
+    EXPECT_EQ (tw::test::fileStamp (indexFileOf (folders)), written);
 }
 
 TEST (PresetIndexScan, ADamagedIndexIsRewrittenAndCachedEntriesAreTrusted)
@@ -232,5 +233,19 @@ TEST (PresetIndexScan, ADamagedIndexIsRewrittenAndCachedEntriesAreTrusted)
     std::vector<PresetLibrary::Entry> stored;
     EXPECT_TRUE (PresetIndexFile::decode (rewritten.getData(), rewritten.getSize(), folders.presets.getFullPathName(), stored));
 
+    // A file of the same size and modification time is taken from the index, not read again: a
+    // different text written behind the library's back keeps the stored name.
+    const auto a = folders.presets.getChildFile ("A.preset");
+    const auto before = tw::test::fileStamp (a);
+    ASSERT_TRUE (a.replaceWithText (tw::test::presetText ("Omega", {})));
+    tw::test::setModificationTime (a, before.mtime);
+    PresetLibrary library;
+    ASSERT_TRUE (tw::test::scanAndWait (library));
+    EXPECT_EQ (library.entries[(size_t) library.indexOfId ("A.preset")].name, "Alpha");
+    ASSERT_TRUE (tw::test::scanAndWait (library));  // a rescan trusts its own entries the same way
+    EXPECT_EQ (library.entries[(size_t) library.indexOfId ("A.preset")].name, "Alpha");
+    tw::test::setModificationTime (a, { before.mtime.tv_sec + 5, before.mtime.tv_nsec });
+    ASSERT_TRUE (tw::test::scanAndWait (library));
+    EXPECT_EQ (library.entries[(size_t) library.indexOfId ("A.preset")].name, "Omega");
 }
 } // namespace
