@@ -232,3 +232,41 @@ TEST_F (ImportRun, AnInstanceClosingMidImportEndsTheRunSafely)
     EXPECT_EQ (s.presetsImported, 0);
     EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
 }
+
+namespace
+{
+// The host quits mid-import: the instance goes while its workers measure, the framework shuts down
+// and the process exits with whatever private processors are still parked or in flight.
+[[noreturn]] void quitMidImport (const juce::File& in, const juce::File& out)
+{
+    auto instance = std::make_unique<CorvelleAudioProcessor>();
+    auto* importing = instance.get();
+    std::atomic<bool> measuring { false };
+    std::thread job ([&]
+    {
+        importing->importPresets ({ in }, [&] (float, const juce::String& text)
+        {
+            if (text == "loudness")
+                measuring = true;
+            return true;
+        }, out);
+    });
+    while (! measuring.load())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    instance.reset();
+    job.join();
+    juce::shutdownJuce_GUI();
+    in.getParentDirectory().deleteRecursively();  // the fixture's folder: no tear-down runs after exit
+    std::exit (0);
+}
+} // namespace
+
+TEST_F (ImportRun, QuittingMidImportExitsCleanly)
+{
+    for (int i = 0; i < 12; ++i)
+        diva ("Bank/Sound " + juce::String (i) + ".h2p", importfixture::divaPreset (i % 5, (i + 2) % 5, i % 5));
+    // A child process of its own (started afresh, not forked from this threaded one) really exits;
+    // under the sanitizers any late access or crash at exit shows as a failed status.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (quitMidImport (in, out), ::testing::ExitedWithCode (0), "");
+}
