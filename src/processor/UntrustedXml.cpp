@@ -83,8 +83,11 @@ private:
             return skipPast ("-->");
         if (startsWith ("<![CDATA["))
             return skipPast ("]]>");
+        // Inside an element the framework's parser skips a processing instruction as white space,
+        // then steps back to it before text that follows and spins there for ever: only the
+        // prolog may hold one.
         if (startsWith ("<?"))
-            return skipPast ("?>");
+            return depth == 0 && skipPast ("?>");
         if (startsWith ("<!"))
             return false;  // a document type: its entities could expand without bound
 

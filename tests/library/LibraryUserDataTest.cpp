@@ -55,7 +55,11 @@ TEST (LibraryUserData, ReadsWhatItCanAndIgnoresTheRest)
     for (const char* bad : { "not xml", "<OTHER/>", "<PRESETLIBRARY><a><b><c><d><e><f><g><h><i><j><k><l><m><n><o><p><q><r>"
                                                    "<s><t><u><v><w><x><y><z><A><B><C><D><E><F><G><H></H></G></F></E></D></C>"
                                                    "</B></A></z></y></x></w></v></u></t></s></r></q></p></o></n></m></l></k>"
-                                                   "</j></i></h></g></f></e></d></c></b></a></PRESETLIBRARY>" })
+                                                   "</j></i></h></g></f></e></d></c></b></a></PRESETLIBRARY>",
+                             // Found by the fuzzer: a processing instruction before text inside an
+                             // element once hung the reader for ever.
+                             "<?xml version=\"1.0\"?>\r\n<PRESETLIBRARY version=\"1\">\r\n  KKKK<?ion=\"1.0\" enco$ing=\"UTF-8\"?>\r\n\rE"
+                             "<FAVORITE id=\"a.preset\"/></PRESETLIBRARY>" })
     {
         userFile (folders).replaceWithText (bad);
         EXPECT_FALSE (LibraryUserData::readUserDataFile (userFile (folders), favs, recent)) << bad;

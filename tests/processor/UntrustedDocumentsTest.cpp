@@ -104,6 +104,9 @@ std::vector<Hostile> hostileDocuments()
     list.push_back ({ "'<' inside an attribute", bytesOf ("<PARAMETERS presetName=\"<a><a>\"/>") });
     list.push_back ({ "closing tag first", bytesOf ("</x><PARAMETERS/>") });
     list.push_back ({ "unterminated comment", bytesOf ("<PARAMETERS/><!-- ") });
+    // The framework's parser spins for ever on a processing instruction before text in an element.
+    list.push_back ({ "processing instruction inside an element",
+                      bytesOf ("<?xml version=\"1.0\"?><PARAMETERS><?x?>text<PARAM id=\"filter_cutoff\" value=\"500\"/></PARAMETERS>") });
     return list;
 }
 } // namespace
