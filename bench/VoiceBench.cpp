@@ -1,6 +1,12 @@
 // The voices alone in each quality: 16 held notes, each with four oscillators of eight unison copies,
-// rendered by the synthesiser as the processor renders them. Reports the real-time factor: seconds
-// of audio rendered per second of CPU (higher is cheaper).
+// rendered by the synthesiser as the processor renders them. Reports the real-time factor (seconds
+// of audio rendered per second of CPU, higher is cheaper) and the share of one core that playing
+// live takes (core_percent = 100 / realtime_x).
+//
+// "heavy" is the heavy patch on top of "Init": oscillators 1-4 Saw, Pulse, Sine, Triangle at 0.8,
+// 0.6, 0.6, 0.6, unison on for all four with 8 copies, detune 34.3 cents (0.02), spread 0.7,
+// state-variable low-pass at 2000 Hz, resonance 0.3, drive 1; the others a busier mix of waves,
+// shapes, sub, noise, drive and modulation.
 #include "engine/ModSequencer.h"
 #include "engine/SynthVoice.h"
 #include "processor/SynthSound.h"
@@ -48,6 +54,26 @@ void setUpVoice (SynthVoice& v, int filterType)
     }
 }
 
+void setUpHeavyVoice (SynthVoice& v)
+{
+    const int waves[4] = { 0, 1, 3, 2 }; // Saw, Pulse, Sine, Triangle
+    const float levels[4] = { 0.8f, 0.6f, 0.6f, 0.6f };
+    for (int k = 0; k < 4; ++k)
+    {
+        v.setOscWave (k, waves[k]);
+        v.oscLevel[(size_t) k] = levels[k];
+        v.oscUnison[(size_t) k] = true;
+    }
+    v.unisonVoices = 8;
+    v.unisonDetune = 0.02f;
+    v.unisonSpread = 0.7f;
+    v.filterCutoff = 2000.0f;
+    v.filterRes = 0.3f;
+    v.filterType = 0;
+    v.setFilterMode (0);
+    v.masterGain = 0.1f;
+}
+
 void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality quality, double rate)
 {
     const int blockSize = 512;
@@ -65,7 +91,10 @@ void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality qu
         v->setQuality (quality);
         v->prepare (rate);
         v->modSequencer = &sequencer;
-        setUpVoice (*v, filterType);
+        if (filterType < 0)
+            setUpHeavyVoice (*v);
+        else
+            setUpVoice (*v, filterType);
     }
     sequencer.prepare (rate, quality != Corvelle::Quality::ECO && std::abs (rate - 48000.0) > 0.5);
 
@@ -104,11 +133,16 @@ void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality qu
 
     const double audioSeconds = (double) blocksPerSecond * blockSize / rate;
     state.counters["realtime_x"] = benchmark::Counter (audioSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["core_percent"] = benchmark::Counter (audioSeconds * (double) state.iterations() / 100.0,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
 // 16 voices x 4 oscillators x 8 unison copies at 48 kHz, per quality (ECO at the host rate, STANDARD
 // at factor 4, STUDIO at factor 8), and at 44.1 kHz where the oversampled paths step on the 48 kHz grid.
+BENCHMARK_CAPTURE (renderVoices, heavy_eco_48k, -1, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, heavy_standard_48k, -1, Corvelle::Quality::STANDARD, 48000.0)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderVoices, heavy_studio_48k, -1, Corvelle::Quality::STUDIO, 48000.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_svf, 0, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_ladder, 1, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoices, standard_48k_16x4x8_svf, 0, Corvelle::Quality::STANDARD, 48000.0)->Unit (benchmark::kMillisecond);

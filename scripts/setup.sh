@@ -12,6 +12,7 @@ packages=(
   fonts-inter
   libebur128-dev lilv-utils libxtst-dev
   valgrind
+  libhwy-dev
   xvfb xauth x11-apps x11-utils imagemagick
 )
 

@@ -13,6 +13,10 @@ void Eco::reset() noexcept
 
 void Eco::setCoefficients (float cutoff, float resonance) noexcept
 {
+    if (cutoff == keyCutoff && resonance == keyResonance)
+        return;
+    keyCutoff = cutoff;
+    keyResonance = resonance;
     const float fc = (float) std::clamp ((double) std::max (20.0f, cutoff) / rate, 0.0, 0.49);
     const float k4 = std::clamp (4.0f * resonance, 0.0f, 4.0f);
     g = fc * (1.8f - 0.8f * fc - fc * fc);

@@ -17,6 +17,7 @@ public:
     void prepare (double hostRate) noexcept
     {
         rate = hostRate;
+        keyCutoff = keyResonance = -1.0f;
         reset();
     }
 
@@ -42,6 +43,7 @@ public:
 
 private:
     double rate = 44100.0;
+    float keyCutoff = -1.0f, keyResonance = -1.0f; // the coefficients belong to these
     float g = 0.0f;
     float k = 0.0f;
     float state[2][4] {};

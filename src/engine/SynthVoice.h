@@ -10,6 +10,7 @@
 #include "engine/OversampledPath.h"
 #include "engine/RateMatch.h"
 #include "engine/Unison.h"
+#include "engine/VoiceSimd.h"
 #include "engine/WavetableOscillator.h"
 #include "engine/Quality.h"
 
@@ -267,6 +268,8 @@ private:
     // ECO render of one sub-block (at most 32 samples) of the given bank from the control arrays.
     void renderEcoPath (Bank& bank, WavetableOscillator& sub, int numSamples, int numChannels,
                         float* left, float* right) noexcept;
+    void renderEcoUnison (Bank::value_type& copies, int osc, const Unison::Layout& unison, int numSamples,
+                          float* sumL, float* sumR) noexcept;
     void setEcoFilter (float cutoff, float res) noexcept;
 
     //==============================================================================
@@ -362,6 +365,9 @@ private:
     float oscRamp[2 * maxOsBlock] {};
     float oscShapes[2 * maxOsBlock] {};
     float copyOut[2 * maxOsBlock] {};
+    // ECO: the copies of one oscillator in SIMD lanes, and their waves for a sub-block.
+    VoiceSimd::Lanes ecoLanes;
+    alignas (64) float ecoWaves[maxSubBlock * VoiceSimd::Lanes::width] {};
 
     // Noise on the 48 kHz grid.
     bool noiseOnGrid = false;

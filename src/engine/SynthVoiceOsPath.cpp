@@ -400,8 +400,7 @@ void SynthVoice::applyDriveOs (OsBlock& b) noexcept
 {
     const float drive = std::max (filterDrive, 1.0f);
     for (int c = 0; c < b.channels; ++c)
-        for (int o = 0; o < b.length; ++o)
-            osMix[c][o] = std::tanh (std::tanh (osMix[c][o]) * drive);
+        VoiceSimd::drive (osMix[c], b.length, drive);
 }
 
 // 9a. Ladder inside the decimation, amp per host sample, with the controls delayed as far as the

@@ -251,10 +251,11 @@ void WavetableOscillator::advanceGridTicks() noexcept
 
 void WavetableOscillator::advanceOversampledWithoutRender() noexcept
 {
-    increment = std::clamp (frequency / (float) sampleRate, 0.0f, maxIncrement);
+    updateIncrements();
+    increment = hostIncrementCache;
     if (gridRatio > 0.0)
     {
-        gridIncrement = std::clamp (frequency / 48000.0f, 0.0f, maxIncrement);
+        gridIncrement = gridIncrementCache;
         advanceGridTicks();
     }
     else

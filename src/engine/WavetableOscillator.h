@@ -142,6 +142,21 @@ private:
     float hollowAmountKey = -1.0f;     // Hollow amount the cached corner values belong to
     float hollowCorner = 0.0f;         // asin (0.3 / amount)
     float hollowSlope = 0.0f;          // sqrt (1 - (0.3 / amount)^2) * amount * 10 pi
+    float incrementKey = -1.0f;        // frequency the cached increments belong to
+    double incrementRateKey = 0.0;     // and the sample rate
+    float hostIncrementCache = 0.0f;   // frequency / sampleRate, clamped
+    float gridIncrementCache = 0.0f;   // frequency / 48000, clamped
+
+    // The increments change only with the pitch: the divisions run when it moves.
+    void updateIncrements() noexcept
+    {
+        if (frequency == incrementKey && sampleRate == incrementRateKey)
+            return;
+        incrementKey = frequency;
+        incrementRateKey = sampleRate;
+        hostIncrementCache = std::clamp (frequency / (float) sampleRate, 0.0f, maxIncrement);
+        gridIncrementCache = std::clamp (frequency / 48000.0f, 0.0f, maxIncrement);
+    }
 
     static constexpr float twoPi = 6.2831855f;
     static constexpr float pi = 3.14159265f;
@@ -416,7 +431,8 @@ inline void WavetableOscillator::setFrequency (float hz) noexcept
 {
     // Written so that a NaN reads as 0 Hz rather than poisoning the phase.
     frequency = hz > 0.0f ? std::min (hz, maxFrequency) : 0.0f;
-    increment = std::clamp (frequency / (float) sampleRate, 0.0f, maxIncrement);
+    updateIncrements();
+    increment = hostIncrementCache;
 }
 
 inline float WavetableOscillator::renderHostSample() noexcept
@@ -439,11 +455,12 @@ inline void WavetableOscillator::advanceHostRate() noexcept
 
 inline void WavetableOscillator::beginOversampledSample (int subSamples) noexcept
 {
-    increment = std::clamp (frequency / (float) sampleRate, 0.0f, maxIncrement);
+    updateIncrements();
+    increment = hostIncrementCache;
     float start = phase, start2 = phase2;
     if (gridRatio > 0.0)
     {
-        gridIncrement = std::clamp (frequency / 48000.0f, 0.0f, maxIncrement);
+        gridIncrement = gridIncrementCache;
         hostStep = (float) (gridRatio * gridIncrement);
         tickPhase = phase;
         tickPhase2 = phase2;
