@@ -72,8 +72,21 @@ void timerTickWith16Voices (benchmark::State& state, bool paint)
             w.paint();
     }
 }
+
+// One tick on which nothing changed (browser closed): the cost every 33 ms of an open window
+// that sits idle. Every sixth tick runs the edited check, every third the caption and status.
+void timerTickIdle (benchmark::State& state)
+{
+    Window w;
+    auto& editor = static_cast<CorvelleAudioProcessorEditor&> (*w.editor);
+    for (int i = 0; i < 12; ++i)
+        EditorProbe::tick (editor);
+    for (auto _ : state)
+        EditorProbe::tick (editor);
+}
 } // namespace
 
+BENCHMARK (timerTickIdle)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (paintWindow, cached_chrome_1190, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintWindow, chrome_rebuilt_1190, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTickWith16Voices, tick_only, false)->Unit (benchmark::kMillisecond);

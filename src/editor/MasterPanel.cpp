@@ -2,6 +2,7 @@
 
 #include "editor/LevelText.h"
 #include "editor/PaintHelpers.h"
+#include "editor/StatusTexts.h"
 #include "editor/UiTheme.h"
 #include "processor/PluginProcessor.h"
 
@@ -128,9 +129,10 @@ void MasterPanel::refresh()
     if (staticChanged)
         applyStaticParts (p);
 
+    resetPending = false;
     if (changed)
     {
-        resetPending = false;
+        describeReadings();
         repaint();
     }
 }
@@ -140,21 +142,39 @@ void MasterPanel::applyStaticParts (const CorvelleAudioProcessor& p)
     staticPartsDone = true;
     limiterButton.setEnabled (! eco);
     ceilingKnob.setEnabled (! eco);
+    resetButton.setTooltip ("Clear the peak maxima and the integrated loudness");
+    limiterButton.setTitle (eco ? "Limiter, not available in ECO" : "Limiter");
     if (eco)
     {
-        const juce::String tip ("No limiter in ECO: choose STANDARD or STUDIO to use it");
+        const juce::String tip ("No limiter in ECO: ECO keeps the sound and the load of 0.6. Choose STANDARD or STUDIO to use it.");
         limiterButton.setTooltip (tip);
         ceilingKnob.setTooltip (tip);
         return;
     }
     const double rate = p.uiSampleRate.load();
     const int lookahead = p.uiLookahead.load();
-    const auto ms = juce::String (rate > 0.0 ? 1000.0 * lookahead / rate : 0.0, 1);
-    const auto khz = juce::String (rate / 1000.0, rate == std::floor (rate / 1000.0) * 1000.0 ? 0 : 1);
-    limiterButton.setTooltip ("True-peak limiter on the output. It looks ahead " + ms + " ms (" + juce::String (lookahead)
-                              + " samples at " + khz + " kHz), which adds to the plug-in's latency while it is on");
-    ceilingKnob.setTooltip ("Highest true peak the limiter lets through, in dBTP. Double-click for "
-                            + levelText (defaultCeiling) + " dBTP");
+    const auto latency = rate > 0.0 && lookahead > 0
+                             ? juce::String (1000.0 * lookahead / rate, 1) + " ms (" + juce::String (lookahead) + " samples at "
+                                   + StatusTexts::kilohertz (rate) + " kHz)"
+                             : juce::String ("1.5 ms");
+    limiterButton.setTooltip ("True-peak limiter, the last stage of the output (after the effects). On, it adds " + latency
+                              + " of latency and a little CPU load. State of this instance: not in presets, no undo step.");
+    ceilingKnob.setTooltip (juce::String::fromUTF8 ("Ceiling of the limiter: the highest true peak it lets through, "
+                                                    "\xe2\x88\x92" "6.0 to 0.0 dBTP \xc2\xb7 Shift: fine \xc2\xb7 "
+                                                    "Double-click: \xe2\x88\x92" "1.0 \xc2\xb7 Right-click: enter a value"));
+}
+
+void MasterPanel::describeReadings()
+{
+    auto text = "Short-term " + valueTexts[0] + " LUFS, integrated " + valueTexts[1] + " LUFS, peak " + valueTexts[2]
+                + " dBFS, true peak " + valueTexts[3] + " dBTP";
+    if (over)
+        text += ", over 0 dBTP";
+    if (eco)
+        text += ", no limiter in ECO";
+    else
+        text += limiterShown ? ", limiter reduction " + reductionText : juce::String (", limiter off");
+    setDescription (text);
 }
 
 //==============================================================================

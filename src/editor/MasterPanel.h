@@ -45,6 +45,7 @@ private:
     void paintReadouts (juce::Graphics&);
     void paintLimiter (juce::Graphics&);
     void applyStaticParts (const CorvelleAudioProcessor& p);
+    void describeReadings();
 
     CorvelleAudioProcessor& processor;
 

@@ -50,10 +50,21 @@ CorvelleAudioProcessorEditor::CorvelleAudioProcessorEditor (CorvelleAudioProcess
     const auto requestedScale = (float) (state.hasProperty ("uiScale") ? (double) state.getProperty ("uiScale")
                                                                         : (double) defaultScale);
 
+    processor.onHistoryStatus = [this] (const juce::String& text)
+    {
+        setStatusMessage (text);
+        updateStatusContext();
+    };
+
+    assignTooltips();
+    assignDescriptions();
     updateLfoSyncUi();
     updateVoiceModeButtons();
     applySizeRules (requestedScale);
+    updateUndoButtons();
+    updatePresetBar();
     updateQualityUi();
+    updateReverbTypeUi();
 
     processor.editorOpen.store (true);
     startTimer (33);
@@ -63,8 +74,12 @@ CorvelleAudioProcessorEditor::~CorvelleAudioProcessorEditor()
 {
     stopTimer();
     processor.editorOpen.store (false);
+    processor.onHistoryStatus = nullptr;
 
     // A control still held: end its host gesture, then record the edit as a finished step.
+    keySteps.end();
+    if (stepStrokeOpen)
+        processor.history.endEdit();
     gestureGuard.endOpenGestures();
     if (processor.history.groupOpen)
         processor.history.forceClose();
@@ -110,54 +125,6 @@ void CorvelleAudioProcessorEditor::applySizeRules (float requestedScale)
     setSize (juce::roundToInt ((float) designWidth * s), juce::roundToInt ((float) designHeight * s));
 }
 
-void CorvelleAudioProcessorEditor::timerCallback()
-{
-    ++timerTicks;
-    drainScope();
-
-    const auto* amount = processor.apvts.getRawParameterValue ("filter_env_amount");
-    legacyBadge.setVisible (amount != nullptr && amount->load() > 0.0f);
-    updateVoiceModeButtons();
-    updateLfoSyncUi();
-    updateQualityUi();
-    if (timerTicks % 3 == 0)
-    {
-        refreshMeterMarks();
-        if (masterPanel->isVisible())
-            masterPanel->refresh();
-    }
-}
-
-void CorvelleAudioProcessorEditor::updateQualityUi()
-{
-    const auto level = [] (Corvelle::Quality q) { return q == Corvelle::Quality::STANDARD ? 1 : q == Corvelle::Quality::STUDIO ? 2 : 0; };
-    const int shown = level (processor.qualityLevel.load()), active = level (processor.qualityInEffect.load());
-    if (shown == shownQuality && active == shownActiveQuality)
-        return;
-    shownQuality = shown;
-    shownActiveQuality = active;
-    qualityButton->shownQuality = shown;
-    qualityButton->activeQuality = active;
-    qualityButton->repaint();
-    if (masterPanel->isVisible())
-        masterPanel->refresh();
-}
-
-void CorvelleAudioProcessorEditor::refreshMeterMarks()
-{
-    const auto quality = processor.qualityInEffect.load();
-    const bool over = processor.meterValues.get (Corvelle::LoudnessMeter::truePeak) > 0.0f;
-    const float reduction = processor.limiterOn.load() && quality != Corvelle::Quality::ECO ? processor.limiterReductionDb.load() : 0.0f;
-    const bool limiting = reduction >= 0.05f;
-    if (over != overMark || limiting != limiterMark || std::abs (reduction - shownReductionDb) > 0.2f)
-    {
-        overMark = over;
-        limiterMark = limiting;
-        shownReductionDb = reduction;
-        repaint (meterArea.expanded (juce::roundToInt (14.0f * scaleFactor)));
-    }
-}
-
 void CorvelleAudioProcessorEditor::toggleMasterPanel()
 {
     if (masterPanel->isVisible())
@@ -183,7 +150,6 @@ void CorvelleAudioProcessorEditor::drainScope()
     if (std::abs (shown - outputLevel) > 0.002f)
     {
         outputLevel = shown;
-        repaint (meterArea.expanded (juce::roundToInt (2.0f * scaleFactor)));
+        repaintClipped (meterArea.expanded (juce::roundToInt (2.0f * scaleFactor)));
     }
-    repaint (scopeScreenArea);
 }

@@ -10,10 +10,13 @@
 #include "editor/QualityButton.h"
 #include "editor/StatusBar.h"
 #include "editor/StudioLookAndFeel.h"
+#include "editor/ValueText.h"
 #include "library/LibraryBrowser.h"
 #include "library/PresetLibrary.h"
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,26 +31,7 @@ class CorvelleAudioProcessorEditor : public juce::AudioProcessorEditor,
 {
 public:
     // How a knob's or fader's value is shown and typed (component property "unit").
-    enum class Unit
-    {
-        plain = 0,
-        percent,
-        hertz,
-        seconds,
-        semitones,
-        cents,
-        count,
-        factor,
-        bipolarPercent,
-        semitonesFine,
-        highPassHertz,
-        glideSeconds,
-        noteValue,
-        pitchBend,
-        detuneCents,
-        fineFactor,
-        truePeakDecibels
-    };
+    using Unit = ValueUnit;
 
     static constexpr int designWidth = 1400;
     static constexpr int designHeightWithKeyboard = 928;
@@ -60,16 +44,99 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Mouse and keys of the whole window (PluginEditorMouse.cpp): the window listens to every
+    // child's mouse events.
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
     // The display text of a knob's or fader's value, chosen by its "unit" property.
     juce::String formatValue (const juce::Slider& slider) const;
+    // The delay's hidden fine offsets and centre echo, as the help texts name them: whether the
+    // repeat time acts (synced, no ping-pong, a repeat note value), " · fine L +2.0 %" for each
+    // chosen channel with an offset, and " · centre 35.0 %" while the centre echo acts.
+    bool delayRepeatActs() const;
+    juce::String delayFineSuffix (bool left, bool right, bool repeat) const;
+    juce::String delayCentreSuffix() const;
 
 private:
     friend struct EditorProbe;  // the tests' view of the controls and bindings
 
+    // The live update (PluginEditorTimer.cpp): one 33 ms tick brings every display up to date.
     void timerCallback() override;
-    void libraryChanged() override {}
-    void libraryFavoritesChanged() override {}
+    void libraryChanged() override;
+    void libraryFavoritesChanged() override;
     void libraryRecentChanged() override {}
+    void updateMeterAndCaption();
+    bool graphParametersChanged();
+    void updateModulationRings();
+    void repaintGraphAreas();
+    void updateSequencerStep();
+    void runEditedCheck();
+    void repaintClipped (juce::Rectangle<int> area);
+    // True while the preset browser covers the panels.
+    bool isBrowserShowing() const;
+
+    // Status bar (PluginEditorStatus.cpp).
+    void updateStatusContext();
+    juce::String statusContextFor (juce::Component& control) const;
+    juce::String statusInfo() const;
+    // A command's outcome, shown in the status bar for durationMs.
+    void setStatusMessage (const juce::String& text, int durationMs = 4000);
+
+    // Indicators (PluginEditorIndicators.cpp).
+    void updateReverbTypeUi();
+    void updateUndoButtons();
+
+    // Preset bar (PluginEditorPresetBar.cpp).
+    juce::String currentPresetId() const;
+    void updatePresetBar();
+
+    bool isStepSlider (const juce::Component* c) const;
+    juce::Component* contextControlFor (juce::Component* c) const;
+    void hoverRepaint (const juce::MouseEvent& e);
+    void hideMasterPanel();
+
+    // The slider menu and typed value entry (PluginEditorSliderMenu.cpp).
+    void showSliderMenu (juce::Slider& slider);
+    void handleSliderMenuResult (juce::Slider& slider, int id);
+    void promptForValue (juce::Slider& slider);
+    void applyTypedValue (juce::Slider& slider, const juce::String& text);
+    void setSliderAsEdit (juce::Slider& slider, double value);
+
+    // Arrow keys on a focused knob or fader: each press one step of its value; a run of presses
+    // on one control (a held key) is one host gesture and one undo step.
+    class KeySteps : public juce::KeyListener
+    {
+    public:
+        explicit KeySteps (CorvelleAudioProcessorEditor& e) : editor (e) {}
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+        void watch (juce::Slider& slider);
+        void endWhenReleased();
+        void end();
+
+    private:
+        CorvelleAudioProcessorEditor& editor;
+        juce::Component::SafePointer<juce::Slider> stroke;
+        std::unique_ptr<juce::Slider::ScopedDragNotification> drag;
+    };
+
+    // Help texts, sections and accessible titles of every control.
+    void assignTooltips();
+    void assignDescriptions();
+    static void describe (juce::Component& component, const juce::String& section, const juce::String& label);
+
+    // Undo, redo and the sound slots (PluginEditorUndo.cpp).
+    bool performUndo();
+    bool performRedo();
+    void runUndoable (const juce::String& label, const juce::String& key, bool crossFade,
+                      const std::function<bool()>& action, bool appendPresetName);
+    void afterSoundRestored();
+    void showCurrentPresetInBrowser();
 
     // Construction steps.
     void setupTopBar();
@@ -150,8 +217,11 @@ private:
     void updateSlotButtons();
     void selectSlot (int slot);
     void toggleNoteSync (const char* parameterId, int& memory);
+    // Tempo-sync controls (PluginEditorTempoSync.cpp).
     void updateLfoSyncUi();
     void updateTempoSyncUi();
+    void updateDelaySyncUi();
+    int choiceOf (const char* parameterId) const;
     void setOctave (int octave);
     void setParameterAsGesture (const char* parameterId, float plainValue);
     void showLegacyEnvelopeMenu();
@@ -166,8 +236,27 @@ private:
     CorvelleAudioProcessor& processor;
     StudioLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow { this, 800 };
-    bool shownEdited = false;
-    int timerTicks = 0;
+
+    // State of the live update and the status bar. Expiry times are millisecond-counter values,
+    // compared wrap-safe (Expiry.h).
+    bool editedFlag = false;
+    int captionCounter = 0, statusCounter = 0;
+    juce::String loudnessCaption;
+    std::vector<float> graphCache;
+    std::vector<std::atomic<float>*> graphParams;
+    std::vector<juce::Slider*> ringedKnobs;
+    int lastSequencerStep = -1;
+    juce::String lastShownPresetId, lastShownPresetName;
+    bool favouriteShown = false;
+    juce::String presetBarNotice;
+    juce::uint32 presetBarNoticeExpiry = 0;
+    juce::String positionLabel;
+    bool inListMark = false;
+    juce::String statusMessage;
+    juce::uint32 statusMessageExpiry = 0;
+    juce::Component::SafePointer<juce::Component> hoveredControl;
+    juce::String statusContext, statusHint, statusInfoText;
+    int shownReverbType = -1, shownHistoryRevision = -1;
 
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
@@ -218,7 +307,8 @@ private:
     std::array<juce::Slider, 4> delayHiddenSliders;  // FINE L, FINE R, FINE REPEAT, CENTRE ECHO
     juce::TextButton seqSyncButton;
     std::array<int, 2> tempoSyncMemory { 5, 6 };
-    std::array<int, 2> tempoSyncShown { -1, -1 };
+    std::array<int, 2> tempoSyncShown { -1, -1 };  // delay, sequencer
+    juce::String delayStateShown;
     std::array<juce::Slider, 4> macroKnobs;
     std::array<juce::ComboBox, 4> modSource, modDestination;
     std::array<juce::Slider, 4> modAmount;
@@ -240,6 +330,8 @@ private:
     int keyboardOctave = 2;
 
     std::vector<juce::Slider*> labelledSliders;
+    bool stepStrokeOpen = false;
+    KeySteps keySteps { *this };
 
     // Rectangles of the layout that painting and the live graphs use.
     juce::Rectangle<int> topBarArea, logoArea, bpmArea;

@@ -7,14 +7,6 @@
 
 #include <cmath>
 
-namespace
-{
-int rawChoice (const juce::AudioProcessorValueTreeState& apvts, const char* parameterId)
-{
-    const auto* raw = apvts.getRawParameterValue (parameterId);
-    return raw != nullptr ? (int) raw->load() : 0;
-}
-} // namespace
 
 void CorvelleAudioProcessorEditor::setupTopBar()
 {
@@ -46,38 +38,22 @@ void CorvelleAudioProcessorEditor::setupSlotAndUndoButtons()
     copyButton.onClick = [this] {
         processor.copySoundToOtherSlot();
         updateSlotButtons();
+        updateUndoButtons();
     };
     addAndMakeVisible (copyButton);
     updateSlotButtons();
 
     undoButton.getProperties().set ("icon", "undo");
     redoButton.getProperties().set ("icon", "redo");
-    undoButton.onClick = [this] { processor.performUndo(); };
-    redoButton.onClick = [this] { processor.performRedo(); };
+    undoButton.onClick = [this] { performUndo(); };
+    redoButton.onClick = [this] { performRedo(); };
     addAndMakeVisible (undoButton);
     addAndMakeVisible (redoButton);
 }
 
-void CorvelleAudioProcessorEditor::updateSlotButtons()
-{
-    const bool slotA = processor.getCurrentSlot() == 0;
-    slotAButton.setToggleState (slotA, juce::dontSendNotification);
-    slotBButton.setToggleState (! slotA, juce::dontSendNotification);
-    copyButton.setButtonText (slotA ? "A>B" : "B>A");
-    copyButton.setTooltip (slotA ? "Copy sound A to slot B" : "Copy sound B to slot A");
-}
-
-void CorvelleAudioProcessorEditor::selectSlot (int slot)
-{
-    processor.switchToSlot (slot);
-    updateSlotButtons();
-    updateLfoSyncUi();
-    updateVoiceModeButtons();
-}
-
 void CorvelleAudioProcessorEditor::updateVoiceModeButtons()
 {
-    const int mode = rawChoice (processor.apvts, "voice_mode");
+    const int mode = choiceOf ("voice_mode");
     voiceModeButtons[0].setToggleState (mode <= 0, juce::dontSendNotification);
     voiceModeButtons[1].setToggleState (mode == 1, juce::dontSendNotification);
     voiceModeButtons[2].setToggleState (mode >= 2, juce::dontSendNotification);
@@ -98,62 +74,6 @@ void CorvelleAudioProcessorEditor::setParameterAsGesture (const char* parameterI
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     parameter->endChangeGesture();
-}
-
-void CorvelleAudioProcessorEditor::toggleNoteSync (const char* parameterId, int& memory)
-{
-    const int choice = rawChoice (processor.apvts, parameterId);
-    if (choice > 0)
-    {
-        memory = choice;
-        setParameterAsGesture (parameterId, 0.0f);
-    }
-    else
-    {
-        setParameterAsGesture (parameterId, (float) memory);
-    }
-    updateLfoSyncUi();
-}
-
-namespace
-{
-// Shows the note-value knob or the free knob of a section; a new note value is remembered for
-// the SYNC toggle. Returns whether the shown value changed.
-bool showSyncState (int choice, int& shown, int& memory, juce::Slider& noteKnob, juce::Slider& freeKnob,
-                    juce::Button& toggle)
-{
-    if (choice == shown)
-        return false;
-    shown = choice;
-    if (choice > 0)
-        memory = choice;
-    noteKnob.setVisible (choice > 0);
-    freeKnob.setVisible (choice <= 0);
-    toggle.setToggleState (choice > 0, juce::dontSendNotification);
-    return true;
-}
-} // namespace
-
-void CorvelleAudioProcessorEditor::updateLfoSyncUi()
-{
-    const char* ids[] = { "lfo_sync", "lfo2_sync" };
-    for (size_t i = 0; i < 2; ++i)
-        showSyncState (rawChoice (processor.apvts, ids[i]), lfoSyncShown[i], lfoSyncMemory[i], lfoSyncKnobs[i], lfoRate[i],
-                       lfoSyncButtons[i]);
-    updateTempoSyncUi();
-}
-
-void CorvelleAudioProcessorEditor::updateTempoSyncUi()
-{
-    const int delayChoice = rawChoice (processor.apvts, "fx_delay_sync");
-    if (showSyncState (delayChoice, tempoSyncShown[0], tempoSyncMemory[0], delaySyncKnob, fxKnobs[4], delaySyncButton))
-    {
-        // The right-channel and repeat choices follow the synced time only.
-        delaySyncRight.setEnabled (delayChoice > 0);
-        delayRepeat.setEnabled (delayChoice > 0);
-    }
-    showSyncState (rawChoice (processor.apvts, "seq_sync"), tempoSyncShown[1], tempoSyncMemory[1], seqSyncKnob, seqRate,
-                   seqSyncButton);
 }
 
 void CorvelleAudioProcessorEditor::setOctave (int octave)
@@ -177,7 +97,7 @@ void CorvelleAudioProcessorEditor::showLegacyEnvelopeMenu()
 
 void CorvelleAudioProcessorEditor::convertLegacyEnvelopeAsUndoStep()
 {
-    processor.runUndoable ("Convert filter envelope", {}, false, false, [this] { return convertLegacyEnvelope(); });
+    runUndoable ("Convert filter envelope", {}, false, [this] { return convertLegacyEnvelope(); }, false);
     legacyBadge.setVisible (plain ("filter_env_amount") > 0.0f);
 }
 

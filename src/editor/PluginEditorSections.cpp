@@ -294,6 +294,7 @@ void CorvelleAudioProcessorEditor::attachSlider (const char* parameterId, juce::
     const auto defaultValue = parameter->convertFrom0to1 (parameter->getDefaultValue());
     slider.setDoubleClickReturnValue (true, (double) defaultValue, juce::ModifierKeys::altModifier);
     gestureGuard.watch (slider, *parameter);
+    keySteps.watch (slider);
 }
 
 void CorvelleAudioProcessorEditor::attachCombo (const char* parameterId, juce::ComboBox& box)
@@ -317,6 +318,7 @@ void CorvelleAudioProcessorEditor::bindNoteValueKnob (const char* parameterId, j
         return;
     attachmentHolders.push_back (std::make_shared<SyncKnobAttachment> (*parameter, knob));
     gestureGuard.watch (knob, *parameter);
+    keySteps.watch (knob);
 }
 
 void CorvelleAudioProcessorEditor::bindVoiceMode()

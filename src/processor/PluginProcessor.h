@@ -123,8 +123,14 @@ public:
     juce::ValueTree completeLoadedState (const juce::ValueTree& loaded, bool legacyEnvelope) const;
     void capturePresetBaseline();
     std::vector<float> getPresetBaseline() const;
-    // True when the live sound differs from the sound as loaded (the window's edited mark).
+    // True when the live sound differs from the sound as loaded (the window's edited mark): some
+    // parameter's normalised value is more than 0.0001 from the baseline. False without a baseline
+    // of one value per parameter. Reads the baseline under the state lock, so a host restoring a
+    // state on its own thread never shows the window half a baseline.
     bool isSoundEdited() const;
+    // The library id of the loaded sound as the state tree holds it ("presetId"), read under the
+    // state lock for the same reason; empty when there is none.
+    juce::String getPresetId() const;
     static const juce::StringArray& getSessionPropertyNames();
     // The window's scale and keyboard choice, kept in the state for its next opening and the
     // project. Written under the state lock, so a host saving on its own thread copies a

@@ -230,14 +230,21 @@ std::vector<float> CorvelleAudioProcessor::getPresetBaseline() const
 
 bool CorvelleAudioProcessor::isSoundEdited() const
 {
-    const auto baseline = getPresetBaseline();
     const auto& params = getParameters();
-    if (params.isEmpty() || baseline.size() != (size_t) params.size())
+    // Compared in place: the window asks several times a second and must not allocate for it.
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    if (params.isEmpty() || presetBaseline.size() != (size_t) params.size())
         return false;
     for (int i = 0; i < params.size(); ++i)
-        if (std::abs (params[i]->getValue() - baseline[(size_t) i]) > 0.0001f)
+        if (std::abs (params[i]->getValue() - presetBaseline[(size_t) i]) > 0.0001f)
             return true;
     return false;
+}
+
+juce::String CorvelleAudioProcessor::getPresetId() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    return apvts.state.getProperty ("presetId").toString();
 }
 
 void CorvelleAudioProcessor::setWindowState (double uiScale, bool uiKeyboard)

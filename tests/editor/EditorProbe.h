@@ -46,7 +46,44 @@ struct EditorProbe
     static std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> labelBoxes (const Editor& e) { return e.controlLabelBoxes(); }
     static void drawLabels (const Editor& e, juce::Graphics& g) { e.drawControlLabels (g); }
     static juce::var reserveRight (const Editor& e) { return e.presetButton.getProperties()["reserveRight"]; }
+
+    // The live state.
+    static StatusBar& bar (Editor& e) { return *e.statusBar; }
+    static void updateStatus (Editor& e) { e.updateStatusContext(); }
+    static void hover (Editor& e, juce::Component* c) { e.hoveredControl = c; e.updateStatusContext(); }
+    static juce::TextButton& presetDisplay (Editor& e) { return e.presetButton; }
+    static juce::TextButton& favourite (Editor& e) { return e.favouriteButton; }
+    static juce::Button& undo (Editor& e) { return e.undoButton; }
+    static juce::Button& redo (Editor& e) { return e.redoButton; }
+    static juce::Button& slot (Editor& e, int i) { return i == 0 ? e.slotAButton : e.slotBButton; }
+    static juce::Button& quality (Editor& e) { return *e.qualityButton; }
+    static juce::Button& reverbMod (Editor& e) { return e.reverbMod; }
+    static juce::Slider& knob (Editor& e, const char* id);
+    static juce::Slider& seqStep (Editor& e, size_t i) { return e.seqSteps[i]; }
+    static bool performUndo (Editor& e) { return e.performUndo(); }
+    static bool performRedo (Editor& e) { return e.performRedo(); }
+    static juce::String currentPresetId (const Editor& e) { return e.currentPresetId(); }
+    static juce::String caption (const Editor& e) { return e.loudnessCaption; }
+    static void notice (Editor& e, const juce::String& text, juce::uint32 expiry) { e.presetBarNotice = text; e.presetBarNoticeExpiry = expiry; }
+    static void statusMessage (Editor& e, const juce::String& text, juce::uint32 expiry) { e.statusMessage = text; e.statusMessageExpiry = expiry; }
+    static juce::String statusMessage (const Editor& e) { return e.statusMessage; }
 };
+
+// The knobs the tests turn, by parameter.
+inline juce::Slider& EditorProbe::knob (Editor& e, const char* id)
+{
+    const juce::String name (id);
+    if (name == "filter_cutoff") return e.filterKnobs[0];
+    if (name == "filter_res") return e.filterKnobs[1];
+    if (name == "unison_detune") return e.unisonDetune;
+    if (name == "master_gain") return e.masterGain;
+    if (name == "fx_delay_time") return e.fxKnobs[4];
+    if (name == "amp_attack") return e.ampEnvKnobs[0];
+    if (name == "osc1_shape") return e.oscShape[0];
+    if (name == "glide_time") return e.glideTime;
+    jassertfalse;
+    return e.filterKnobs[0];
+}
 
 // A processor as the host builds it, with the state properties the window reads.
 inline std::unique_ptr<CorvelleAudioProcessor> makeProcessor()

@@ -74,6 +74,7 @@ TEST (LevelText, DecibelReadingsAsShown)
     const Case cases[] = {
         { -20.04f, minus + "20.0" }, { -19.95f, minus + "20.0" }, { 0.0f, "0.0" },   { -0.04f, "0.0" },
         { 0.05f, "+0.1" },           { 3.0f, "+3.0" },             { -119.9f, minus + "119.9" },
+        { -0.05f, minus + "0.1" },   { 0.06f, "+0.1" },            { -119.99f, minus + "120.0" },
         { -120.0f, juce::String::fromUTF8 ("\xe2\x80\x93") },      { -200.0f, juce::String::fromUTF8 ("\xe2\x80\x93") },
         { std::nanf (""), juce::String::fromUTF8 ("\xe2\x80\x93") }, { INFINITY, juce::String::fromUTF8 ("\xe2\x80\x93") },
     };

@@ -38,3 +38,34 @@ TEST (EditorWindowState, ASaveRacingAResizeReadsAConsistentState)
     ASSERT_NE (xml, nullptr);
     EXPECT_NEAR (xml->getDoubleAttribute ("uiScale"), 0.85, 1e-6);
 }
+
+// A host restoring a project on its own thread replaces the tree, its "presetId" and the preset
+// baseline while the window's timer reads them: under ThreadSanitizer this shows a torn read.
+TEST (EditorWindowState, AStateLoadRacingTheTimerReadsWholeValues)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+
+    juce::MemoryBlock saved;
+    p->apvts.state.setProperty ("presetId", "User/Racing.preset", nullptr);
+    p->apvts.state.setProperty ("presetName", "Racing", nullptr);
+    p->getStateInformation (saved);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> loads { 0 };
+    std::thread host ([&] {
+        while (! done.load())
+        {
+            p->setStateInformation (saved.getData(), (int) saved.getSize());
+            loads.fetch_add (1);
+        }
+    });
+    for (int i = 0; i < 300 || loads.load() < 20; ++i)
+        EditorProbe::tick (*editor);
+    done = true;
+    host.join();
+
+    EditorProbe::tick (*editor);
+    EXPECT_EQ (EditorProbe::currentPresetId (*editor), "User/Racing.preset");
+    EXPECT_EQ (EditorProbe::presetDisplay (*editor).getButtonText(), "Racing");
+}

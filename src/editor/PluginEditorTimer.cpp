@@ -1,0 +1,223 @@
+// The live update: every 33 ms the window drains the scope, moves the meter, and refreshes what
+// the processor may have changed behind its back. Each refresh compares a cache first, so an
+// idle tick repaints only the tempo readout, the scope and a moving meter.
+#include "editor/PluginEditor.h"
+
+#include "editor/Expiry.h"
+#include "editor/StatusTexts.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace
+{
+// The parameters that the graphs, rings and panels draw: a change repaints them.
+const char* const graphParamIds[] = {
+    "filter_cutoff", "filter_res",   "filter_mode",  "filter_type",  "filter_env_amount", "filter_env_semis",
+    "filter_keytrack", "hpf_cutoff", "lfo_sync",     "lfo2_sync",    "voice_mode",        "glide_time",
+    "amp_velocity",  "fenv_velocity", "amp_attack",  "amp_decay",    "amp_sustain",       "amp_release",
+    "fenv_attack",   "fenv_decay",   "fenv_sustain", "fenv_release", "lfo_rate",          "lfo_depth",
+    "lfo_shape",     "lfo2_rate",    "lfo2_depth",   "lfo2_shape",   "mod1_amt",          "mod2_amt",
+    "mod3_amt",      "mod4_amt",     "mod1_src",     "mod2_src",     "mod3_src",          "mod4_src",
+    "mod1_dst",      "mod2_dst",     "mod3_dst",     "mod4_dst",     "seq_rate",          "arp_octaves",
+    "osc1_level",    "osc2_level",   "osc3_level",   "osc4_level",   "osc1_wave",         "osc2_wave",
+    "osc3_wave",     "osc4_wave"
+};
+constexpr size_t numGraphParams = std::size (graphParamIds);
+static_assert (numGraphParams == 50);
+
+constexpr float unseen = -12345.0f;
+
+float load (const std::atomic<float>* value)
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+}
+} // namespace
+
+void CorvelleAudioProcessorEditor::libraryChanged()
+{
+    updatePresetBar();
+}
+
+void CorvelleAudioProcessorEditor::libraryFavoritesChanged()
+{
+    updatePresetBar();
+}
+
+bool CorvelleAudioProcessorEditor::isBrowserShowing() const
+{
+    return browser != nullptr && browser->isVisible();
+}
+
+void CorvelleAudioProcessorEditor::repaintClipped (juce::Rectangle<int> area)
+{
+    const auto clipped = area.getIntersection (getLocalBounds());
+    if (! clipped.isEmpty())
+        repaint (clipped);
+}
+
+void CorvelleAudioProcessorEditor::timerCallback()
+{
+    drainScope();
+    repaintClipped (bpmArea);
+    keySteps.endWhenReleased();
+
+    updateQualityUi();
+    updateReverbTypeUi();
+    updateMeterAndCaption();
+    updateUndoButtons();
+
+    const bool linear = plain ("filter_env_amount") > 0.0f;
+    if (legacyBadge.isVisible() != linear)
+        legacyBadge.setVisible (linear);
+
+    updateLfoSyncUi();
+    updateVoiceModeButtons();
+
+    if (statusCounter % 3 == 0 || hoveredControl != nullptr)
+        updateStatusContext();
+
+    const auto id = currentPresetId();
+    if (id != lastShownPresetId || processor.getCurrentPresetName() != lastShownPresetName
+        || (presetBarNotice.isNotEmpty() && Expiry::reached (juce::Time::getMillisecondCounter(), presetBarNoticeExpiry)))
+        updatePresetBar();
+
+    const bool browserShowing = isBrowserShowing();
+    if (! browserShowing)
+    {
+        repaintClipped (scopeScreenArea);
+        if (graphParametersChanged())
+        {
+            updateModulationRings();
+            repaintGraphAreas();
+        }
+    }
+
+    if (statusCounter++ % 6 == 5)
+        runEditedCheck();
+
+    if (! browserShowing)
+        updateSequencerStep();
+}
+
+void CorvelleAudioProcessorEditor::updateMeterAndCaption()
+{
+    if (captionCounter++ % 3 != 2)
+        return;
+    using R = Corvelle::LoudnessMeter;
+    loudnessCaption = StatusTexts::loudnessCaption (processor.meterValues.get (R::shortTerm),
+                                                    processor.meterValues.get (R::truePeak));
+    refreshMeterMarks();
+    if (masterPanel != nullptr && masterPanel->isVisible())
+        masterPanel->refresh();
+}
+
+bool CorvelleAudioProcessorEditor::graphParametersChanged()
+{
+    if (graphParams.size() != numGraphParams)
+    {
+        graphParams.clear();
+        for (const auto* id : graphParamIds)
+            graphParams.push_back (processor.apvts.getRawParameterValue (id));
+    }
+    if (graphCache.size() != numGraphParams)
+        graphCache.assign (numGraphParams, unseen);
+
+    bool changed = false;
+    for (size_t i = 0; i < numGraphParams; ++i)
+    {
+        const float v = load (graphParams[i]);
+        if (! (v == graphCache[i]))  // a NaN never equals
+        {
+            graphCache[i] = v;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void CorvelleAudioProcessorEditor::updateModulationRings()
+{
+    // Destination number -> the knob that shows its range; Pitch (3) has none.
+    juce::Slider* const knobs[16] = { nullptr,          &filterKnobs[0],  &filterKnobs[1],  nullptr,
+                                      &unisonDetune,    &masterGain,      &oscShape[0],     &oscShape[1],
+                                      &mixerFaders[0],  &mixerFaders[1],  &fxKnobs[12],     &fxKnobs[11],
+                                      &oscShape[2],     &oscShape[3],     &mixerFaders[2],  &mixerFaders[3] };
+
+    std::vector<std::pair<juce::Slider*, float>> rings;
+    for (int slot = 1; slot <= 4; ++slot)
+    {
+        const auto prefix = "mod" + juce::String (slot);
+        const int source = (int) plain ((prefix + "_src").toRawUTF8());
+        const int destination = (int) plain ((prefix + "_dst").toRawUTF8());
+        const float amount = plain ((prefix + "_amt").toRawUTF8());
+        if (source == 0 || ! (std::abs (amount) >= 0.005f) || destination < 1 || destination > 15 || knobs[destination] == nullptr)
+            continue;
+        auto* knob = knobs[destination];
+        auto it = std::find_if (rings.begin(), rings.end(), [knob] (const auto& r) { return r.first == knob; });
+        if (it == rings.end())
+            rings.emplace_back (knob, amount);
+        else
+            it->second += amount;
+    }
+
+    for (auto* knob : ringedKnobs)
+        if (std::none_of (rings.begin(), rings.end(), [knob] (const auto& r) { return r.first == knob; }))
+        {
+            knob->getProperties().remove ("mod");
+            knob->repaint();
+        }
+    ringedKnobs.clear();
+
+    for (const auto& [knob, sum] : rings)
+    {
+        knob->getProperties().set ("mod", (double) juce::jlimit (-1.0f, 1.0f, sum));
+        knob->repaint();
+        ringedKnobs.push_back (knob);
+    }
+}
+
+void CorvelleAudioProcessorEditor::repaintGraphAreas()
+{
+    for (const auto& area : { filterScreenArea, ampEnvScreenArea, filterEnvScreenArea, lfoScreenAreas[0], lfoScreenAreas[1],
+                              sectionAreas[0], sectionAreas[8] })
+        repaintClipped (area);
+
+    juce::Rectangle<int> sequencer;
+    for (const auto* c : { static_cast<const juce::Component*> (&seqOn), static_cast<const juce::Component*> (&seqMode) })
+        if (! c->getBounds().isEmpty())
+            sequencer = sequencer.isEmpty() ? c->getBounds() : sequencer.getUnion (c->getBounds());
+    repaintClipped (sequencer);
+    repaintClipped (keyboardWellAreas[3]);
+    repaintClipped (scopeScreenArea);
+}
+
+void CorvelleAudioProcessorEditor::runEditedCheck()
+{
+    const bool edited = processor.isSoundEdited();
+    if (edited == editedFlag)
+        return;
+    editedFlag = edited;
+    presetButton.getProperties().set ("edited", edited);
+    presetButton.repaint();
+}
+
+void CorvelleAudioProcessorEditor::updateSequencerStep()
+{
+    const int step = plain ("seq_on") > 0.5f ? processor.modSequencer.currentStep.load (std::memory_order_relaxed) : -1;
+    if (step == lastSequencerStep)
+        return;
+    for (int k = 0; k < (int) seqSteps.size(); ++k)
+    {
+        auto& bar = seqSteps[(size_t) k];
+        const bool lit = k == step;
+        if ((bool) bar.getProperties().getWithDefault ("active", false) != lit)
+        {
+            bar.getProperties().set ("active", lit);
+            bar.repaint();
+        }
+    }
+    lastSequencerStep = step;
+}
