@@ -51,7 +51,6 @@ struct EditorProbe
     static StatusBar& bar (Editor& e) { return *e.statusBar; }
     static void updateStatus (Editor& e) { e.updateStatusContext(); }
     static void hover (Editor& e, juce::Component* c) { e.hoveredControl = c; e.updateStatusContext(); }
-    static juce::TextButton& presetDisplay (Editor& e) { return e.presetButton; }
     static juce::TextButton& favourite (Editor& e) { return e.favouriteButton; }
     static juce::Button& undo (Editor& e) { return e.undoButton; }
     static juce::Button& redo (Editor& e) { return e.redoButton; }
@@ -67,6 +66,19 @@ struct EditorProbe
     static void notice (Editor& e, const juce::String& text, juce::uint32 expiry) { e.presetBarNotice = text; e.presetBarNoticeExpiry = expiry; }
     static void statusMessage (Editor& e, const juce::String& text, juce::uint32 expiry) { e.statusMessage = text; e.statusMessageExpiry = expiry; }
     static juce::String statusMessage (const Editor& e) { return e.statusMessage; }
+
+    // The controls' help, typed entry and strokes.
+    static bool isInsideBrowser (Editor& e, juce::Component* c) { return e.browser != nullptr && (c == e.browser.get() || e.browser->isParentOf (c)); }
+    static bool isMasterControl (Editor& e, juce::Component* c) { return e.masterPanel->isParentOf (c); }
+    static bool isDelayTimeControl (Editor& e, juce::Component* c) { return c == &e.fxKnobs[4] || c == &e.delaySyncKnob; }
+    static void typeValue (Editor& e, juce::Slider& s, const juce::String& text) { e.applyTypedValue (s, text); }
+    static juce::KeyListener& keySteps (Editor& e) { return e.keySteps; }
+    static juce::Rectangle<int> stepArea (const Editor& e) { return e.stepRowArea; }
+    static juce::Slider& lfoRate (Editor& e, size_t i) { return e.lfoRate[i]; }
+    static juce::Button& lfoSyncButton (Editor& e, size_t i) { return e.lfoSyncButtons[i]; }
+    static juce::Button& seqSyncButton (Editor& e) { return e.seqSyncButton; }
+    static juce::Button& delaySyncButton (Editor& e) { return e.delaySyncButton; }
+    static juce::ComboBox& delayRepeat (Editor& e) { return e.delayRepeat; }
 };
 
 // The knobs the tests turn, by parameter.
