@@ -134,7 +134,7 @@ juce::var Cbor::readMap (std::uint64_t length, int depth)
         objectWork += std::uint64_t (members.size());
         if (objectWork > maxObjectWork)
             return fail();
-        auto name = key.toString();
+        auto name = textOf (key);
         object->setProperty (name.isEmpty() ? juce::String ("_") : name, std::move (value));
     }
     return result;
@@ -185,5 +185,12 @@ juce::var child (const juce::var& value, const juce::String& name)
         if (const auto* member = object->getProperties().getVarPointer (name))
             return *member;
     return {};
+}
+
+juce::String textOf (const juce::var& value)
+{
+    if (value.isDouble() && std::isnan (double (value)))
+        return "nan";
+    return value.toString();
 }
 } // namespace PresetImport

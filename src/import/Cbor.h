@@ -45,4 +45,8 @@ private:
 
 // The member `name` of an object value; void when the value is not an object or lacks it.
 juce::var child (const juce::var& value, const juce::String& name);
+
+// A decoded value as text; a double that is not a number is "nan" (the framework's own conversion
+// would cast it to an integer first).
+juce::String textOf (const juce::var& value);
 } // namespace PresetImport

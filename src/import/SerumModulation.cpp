@@ -58,7 +58,7 @@ SrModList srParseModulation (const juce::var& tree)
             continue;
         const auto& module = member.value;
         const auto* sources = child (module, "source").getArray();
-        const auto destType = child (module, "destModuleTypeString").toString();
+        const auto destType = textOf (child (module, "destModuleTypeString"));
         if (sources == nullptr || sources->isEmpty() || destType.isEmpty())
             continue;
         if (srNum (module, "kParamBypass", 0.0) > 0.5)
@@ -68,7 +68,7 @@ SrModList srParseModulation (const juce::var& tree)
         slot.source = slotNumber (sources->getReference (0), -1);
         slot.auxSource = sources->size() >= 2 ? slotNumber (sources->getReference (1), 0) : 0;
         slot.destModuleTypeString = destType;
-        slot.destModuleParamName = child (module, "destModuleParamName").toString();
+        slot.destModuleParamName = textOf (child (module, "destModuleParamName"));
         slot.destModuleID = slotNumber (child (module, "destModuleID"), -1);
         if (slot.source < 0)
             continue;

@@ -100,7 +100,7 @@ double srNum (const juce::var& module, const juce::String& name, double fallback
 
 juce::String plainString (const juce::var& module, const juce::String& name)
 {
-    return child (child (module, "plainParams"), name).toString();
+    return textOf (child (child (module, "plainParams"), name));
 }
 
 float srMacro (const juce::var& tree, int source)

@@ -1,5 +1,6 @@
 // The Serum 2 translation after the oscillators, from module trees: which filter counts and whether
 // it is bypassed, envelopes and LFOs, velocity, voice, macros, the safeguard and the effects rack.
+#include "common/FuzzSeeds.h"
 #include "import/ImportRunContext.h"
 #include "import/SerumFixtures.h"
 #include "import/SerumTranslation.h"
@@ -30,7 +31,8 @@ struct Sound
         root.getDynamicObject()->setProperty (name, value);
         return *this;
     }
-    Sound& add (const juce::String& name, Params params) { return add (name, serumModule (params)); }
+    // A module of these parameters.
+    Sound& put (const juce::String& name, Params params) { return add (name, serumModule (params)); }
     Sound& route (int source, const char* type, int id, const char* parameter, double amountPercent)
     {
         return add ("ModSlot" + juce::String (slots++), modSlot (source, type, id, parameter, amountPercent));
@@ -45,8 +47,11 @@ struct Sound
     }
 };
 
+// The tree's CBOR also seeds the fuzzer, which decodes bytes straight into the translation.
 Patch translate (const Sound& s)
 {
+    const auto bytes = tw::test::cbor (s.root);
+    tw::test::saveSeed ("SerumFuzzer", juce::MemoryBlock (bytes.data(), bytes.size()));
     Patch patch;
     Builder builder (patch);
     serumTranslate (s.root, builder, patch);
@@ -69,15 +74,15 @@ bool hasNote (const Patch& p, const juce::String& text)
 // Oscillator i playing at `volume`, routed to `dest`.
 Sound& oscillator (Sound& s, int i, double volume, const char* dest)
 {
-    s.add ("Oscillator" + juce::String (i), { { "kParamEnable", 1.0 }, { "kParamVolume", volume }, { "kParamType", "kOsc_Sample" } });
-    return s.add ("RoutingSlot" + juce::String (i), { { "kParamRoutingDest", dest } });
+    s.put ("Oscillator" + juce::String (i), { { "kParamEnable", 1.0 }, { "kParamVolume", volume }, { "kParamType", "kOsc_Sample" } });
+    return s.put ("RoutingSlot" + juce::String (i), { { "kParamRoutingDest", dest } });
 }
 
 Sound filtered (const char* type, double reso, double freq = 0.5)
 {
     Sound s;
     oscillator (s, 0, 0.5623, "kRoutingDestFilter");
-    s.add ("VoiceFilter0", { { "kParamEnable", 1.0 }, { "kParamType", type }, { "kParamReso", reso }, { "kParamFreq", freq } });
+    s.put ("VoiceFilter0", { { "kParamEnable", 1.0 }, { "kParamType", type }, { "kParamReso", reso }, { "kParamFreq", freq } });
     return s;
 }
 } // namespace
@@ -86,14 +91,14 @@ TEST (SerumSections, WhichFilterCounts)
 {
     Sound s;
     oscillator (s, 0, 0.5623, "kRoutingDestFilter");
-    s.add ("VoiceFilter1", { { "kParamEnable", 1.0 }, { "kParamType", "H24" }, { "kParamReso", 0.0 } });
-    s.add ("RoutingSlot0", { { "kParamRoutingDest", "kRoutingDestFilter" }, { "kParamFilterBalance", 0.0 } });
+    s.put ("VoiceFilter1", { { "kParamEnable", 1.0 }, { "kParamType", "H24" }, { "kParamReso", 0.0 } });
+    s.put ("RoutingSlot0", { { "kParamRoutingDest", "kRoutingDestFilter" }, { "kParamFilterBalance", 0.0 } });
     auto p = translate (s);
     EXPECT_EQ (param (p, "filter_mode"), 2);
     EXPECT_EQ (param (p, "filter_res"), 0.7071f);
     EXPECT_NEAR (param (p, "filter_cutoff"), 8.18f * std::exp2 (5.7f) * 1.71f, 0.1);
 
-    s.add ("RoutingSlot0", { { "kParamRoutingDest", "kRoutingDestFilter" }, { "kParamFilterBalance", -0.5 } });
+    s.put ("RoutingSlot0", { { "kParamRoutingDest", "kRoutingDestFilter" }, { "kParamFilterBalance", -0.5 } });
     p = translate (s);
     EXPECT_EQ (param (p, "filter_mode"), 0);
     EXPECT_EQ (param (p, "filter_cutoff"), 20000);
@@ -129,7 +134,7 @@ TEST (SerumSections, FilterBypassedWhenMostSourcesGoAroundIt)
     };
 
     Sound s;
-    s.add ("VoiceFilter0", { { "kParamEnable", 1.0 }, { "kParamType", "L24" }, { "kParamFreq", 0.3 } });
+    s.put ("VoiceFilter0", { { "kParamEnable", 1.0 }, { "kParamType", "L24" }, { "kParamFreq", 0.3 } });
     auto [p, inUse] = filter (s, { { 0.8f, false }, { 0.7f, false } }, 0.25f, true);
     EXPECT_FALSE (inUse);
     EXPECT_EQ (p.note, "filter bypassed: most sources not routed to the filter");
@@ -138,7 +143,7 @@ TEST (SerumSections, FilterBypassedWhenMostSourcesGoAroundIt)
     EXPECT_EQ (param (p, "filter_type"), 0);
 
     // The loudest source routed and an envelope on the cutoff: kept.
-    s.add ("Env1", { { "kParamDecay", 0.3 } }).route (2, "VoiceFilter", 0, "kParamFreq", 30);
+    s.put ("Env1", { { "kParamDecay", 0.3 } }).route (2, "VoiceFilter", 0, "kParamFreq", 30);
     std::tie (p, inUse) = filter (s, { { 0.9f, true }, { 0.7f, false }, { 0.7f, false } }, 0, false);
     EXPECT_TRUE (inUse);
     EXPECT_EQ (p.note, "filter kept although part of the sources bypasses it");
@@ -169,7 +174,7 @@ TEST (SerumSections, FilterEnvelopeFromTheStrongestEnvelopeSlot)
     auto withSlots = [] (double a, double b)
     {
         auto s = filtered ("L24", 0, 0.3);
-        s.add ("Env1", { { "kParamAttack", 0.01 } }).add ("Env2", { { "kParamAttack", 0.2 } });
+        s.put ("Env1", { { "kParamAttack", 0.01 } }).put ("Env2", { { "kParamAttack", 0.2 } });
         s.route (2, "VoiceFilter", 0, "kParamFreq", a).route (3, "VoiceFilter", 0, "kParamFreq", b);
         return translate (s);
     };
@@ -202,8 +207,8 @@ TEST (SerumSections, AmpEnvelope)
 
     // A macro resting at 0.1 on the attack moves its knob from 0.5 to 0.6.
     Sound s;
-    s.add ("Env0", { { "kParamAttack", 1.0 }, { "kParamSustain", 0.5 }, { "kParamDecay", 2.0 }, { "kParamHold", 0.3 }, { "kParamRelease", 10.0 } });
-    s.add ("Macro0", { { "kParamValue", 100.0 } });
+    s.put ("Env0", { { "kParamAttack", 1.0 }, { "kParamSustain", 0.5 }, { "kParamDecay", 2.0 }, { "kParamHold", 0.3 }, { "kParamRelease", 10.0 } });
+    s.put ("Macro0", { { "kParamValue", 100.0 } });
     s.route (25, "Env", 0, "kParamAttack", 10);
     p = translate (s);
     EXPECT_NEAR (param (p, "amp_attack"), 2.48832f, 1e-4);
@@ -276,9 +281,9 @@ TEST (SerumSections, VelocityVoiceMacrosAndArpeggiator)
 {
     Sound s;
     s.route (16, "Global", 0, "kParamVoiceAmp", -30).route (16, "Global", 3, "kParamVoiceAmp", 20).route (16, "Oscillator", 0, "kParamVolume", 90);
-    s.add ("Global0", { { "kParamMonoToggle", 1.0 }, { "kParamLegato", 1.0 }, { "kParamPortamentoTime", 7.0 } });
-    s.add ("Macro0", { { "kParamValue", 150.0 } }).add ("Macro2", { { "kParamValue", 40.0 } });
-    s.add ("Arp0", { { "kParamEnabled", "On" } }).add ("ClipPlayer0", { { "kParamEnabled", "on" } });
+    s.put ("Global0", { { "kParamMonoToggle", 1.0 }, { "kParamLegato", 1.0 }, { "kParamPortamentoTime", 7.0 } });
+    s.put ("Macro0", { { "kParamValue", 150.0 } }).put ("Macro2", { { "kParamValue", 40.0 } });
+    s.put ("Arp0", { { "kParamEnabled", "On" } }).put ("ClipPlayer0", { { "kParamEnabled", "on" } });
     auto p = translate (s);
     EXPECT_FLOAT_EQ (param (p, "amp_velocity"), 0.3f);
     EXPECT_EQ (param (p, "voice_mode"), 2);
@@ -291,8 +296,8 @@ TEST (SerumSections, VelocityVoiceMacrosAndArpeggiator)
     EXPECT_EQ (param (p, "arp_on"), 0);
 
     Sound poly;
-    poly.add ("Global0", { { "kParamPortamentoTime", 2.0 } }).route (16, "Oscillator", 0, "kParamVolume", 90);
-    poly.add ("ClipPlayer0", { { "kParamEnabled", true } });
+    poly.put ("Global0", { { "kParamPortamentoTime", 2.0 } }).route (16, "Oscillator", 0, "kParamVolume", 90);
+    poly.put ("ClipPlayer0", { { "kParamEnabled", true } });
     p = translate (poly);
     EXPECT_EQ (param (p, "voice_mode"), 0);
     EXPECT_EQ (param (p, "glide_time"), 0);
@@ -303,7 +308,7 @@ TEST (SerumSections, VelocityVoiceMacrosAndArpeggiator)
 TEST (SerumSections, SilentPresetBecomesASine)
 {
     Sound s;
-    s.add ("Oscillator0", { { "kParamEnable", 0.0 } });
+    s.put ("Oscillator0", { { "kParamEnable", 0.0 } });
     const auto p = translate (s);
     EXPECT_EQ (param (p, "osc1_wave"), 3);
     EXPECT_FLOAT_EQ (param (p, "osc1_level"), 0.8f);
@@ -345,14 +350,14 @@ TEST (SerumSections, EffectsRack)
     EXPECT_TRUE (hasNote (p, "reverb decay longer than Tonewarden's"));
 
     // A macro resting on the reverb's wet, addressed by the reverb's place in the rack.
-    big.add ("Macro0", { { "kParamValue", 100.0 } }).route (25, "FXReverb", 1, "kParamWet", 50);
+    big.put ("Macro0", { { "kParamValue", 100.0 } }).route (25, "FXReverb", 1, "kParamWet", 50);
     EXPECT_NEAR (param (translate (big), "fx_reverb"), 0.58f, 0.005f) << "another element's index";
     big.route (25, "FXReverb", 0, "kParamWet", -49.9);
     EXPECT_EQ (param (translate (big), "fx_reverb"), 0) << "wet 0.1 %";
 
     // A multiband compressor raises the sustain: 0.25 becomes 0.5.
     Sound comp;
-    comp.add ("Env0", { { "kParamSustain", std::pow (0.25, 1 / 1.9) } });
+    comp.put ("Env0", { { "kParamSustain", std::pow (0.25, 1 / 1.9) } });
     comp.rack ({ { "FXComp", serumModule ({ { "kParamMultiband", 1.0 } }) } });
     p = translate (comp);
     EXPECT_NEAR (param (p, "amp_sustain"), 0.5f, 1e-4);
@@ -417,4 +422,64 @@ TEST (SerumSections, UnusableValuesGiveFiniteInRangeParameters)
             EXPECT_LE (x, range->end) << id << " from " << v.toString();
         }
     }
+}
+
+TEST (SerumSections, PitchEnvelopeOnlyFromTheMainOscillator)
+{
+    // The envelope section on its own, after oscillators whose loudest row is `module` (or the sub).
+    auto envelopes = [] (const Sound& s, int module, bool sub)
+    {
+        Patch patch;
+        Builder builder (patch);
+        initNeutral (builder);
+        serum::Translation t (s.root, builder);
+        t.list = srParseModulation (s.root);
+        serum::SrRow row;
+        row.module = module;
+        row.isSub = sub;
+        row.level = 0.5f;
+        t.rows.push_back (row);
+        serum::translateEnvelopes (t);
+        return patch;
+    };
+    const auto falling = object ({ { "xVals", juce::Array<juce::var> { 0.0, 0.5, 1.0 } }, { "yVals", juce::Array<juce::var> { 0.0, 0.5, 1.0 } } });
+    Sound s;
+    s.add ("LFO0", serumModule ({ { "kParamMode", "Envelope" } }, { { "curveData", falling } }));
+    s.route (6, "Oscillator", 1, "kParamCoarsePit", -100.0 * 6 / 128);
+
+    EXPECT_FLOAT_EQ (param (envelopes (s, 1, false), "mod1_amt"), -0.5f);
+    EXPECT_EQ (param (envelopes (s, 0, false), "mod1_src"), 0) << "not the loudest oscillator";
+    EXPECT_EQ (param (envelopes (s, 1, true), "mod1_src"), 0) << "the loudest row is the sub";
+}
+
+TEST (SerumSections, ANumberThatIsNotANumberReadAsTextIsNoFilterType)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ (plainString (serumModule ({ { "kParamType", notANumber } }), "kParamType"), "nan");
+    EXPECT_EQ (plainString (serumModule ({ { "kParamType", 2.5 } }), "kParamType"), "2.5");
+    const auto p = translate (filtered ("", 0).put ("VoiceFilter0", { { "kParamEnable", 1.0 }, { "kParamType", notANumber } }));
+    EXPECT_TRUE (hasNote (p, "filter type nan not mapped (filter open)")) << p.note;
+    EXPECT_EQ (param (p, "filter_cutoff"), 20000);
+}
+
+TEST (SerumSections, NotANumberAsAKeyOrADestinationIsText)
+{
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    tw::test::CborWriter w;
+    w.map (1).number (notANumber).uint (1);
+    Cbor cbor;
+    cbor.data = w.out.data();
+    cbor.size = w.out.size();
+    const auto root = cbor.read (0);
+    EXPECT_TRUE (cbor.ok);
+    EXPECT_EQ (int (child (root, "nan")), 1);
+
+    Sound s;
+    s.add ("ModSlot0", serumModule ({ { "kParamAmount", 50.0 } }, { { "source", juce::Array<juce::var> { 16 } },
+                                                                    { "destModuleTypeString", notANumber },
+                                                                    { "destModuleParamName", notANumber } }));
+    const auto list = srParseModulation (s.root);
+    ASSERT_EQ (list.size(), 1u);
+    EXPECT_EQ (list[0].destModuleTypeString, "nan");
+    EXPECT_EQ (param (translate (s), "amp_velocity"), 0);
 }
