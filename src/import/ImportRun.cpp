@@ -196,18 +196,21 @@ CorvelleAudioProcessor::ImportSummary CorvelleAudioProcessor::importPresets (con
                                                                               const juce::File& destination)
 {
     ImportSummary summary;
+    const auto shared = importShared;
+    if (! shared->tryEnter())
+    {
+        summary.abortedByShutdown = true;
+        return summary;
+    }
     const auto root = destination.getFullPathName().isNotEmpty() ? destination : presetLibrary->library.getPresetsRoot();
     summary.outputFolder = root.getChildFile ("Imported");
-
-    const auto shared = importShared;
-    shared->activeImports.fetch_add (1);
     {
         const auto context = PresetImport::ImportRunContext::from (*this, apvts.state.getType().toString());
         PresetImport::ImportRun (summary, context, *shared, progress).run (files);
     }
     summary.abortedByShutdown = shared->shuttingDown.load();
     const bool rescan = summary.presetsImported > 0 && ! summary.abortedByShutdown;
-    shared->activeImports.fetch_sub (1);
+    shared->leave();
 
     if (rescan)
         PresetImport::rescanLibrary();

@@ -37,3 +37,17 @@ CorvelleAudioProcessor::InstanceDefaults CorvelleAudioProcessor::loadInstanceDef
     d.limiterCeiling = ceilingFromText (xml->getStringAttribute ("limiterCeiling"));
     return d;
 }
+
+bool CorvelleAudioProcessor::saveInstanceDefaults (const InstanceDefaults& d)
+{
+    const auto file = PresetLibrary::getDefaultDataFolder().getChildFile ("instance-defaults.xml");
+    if (file.getFullPathName().isEmpty() || ! file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::XmlElement root ("TonewardenInstanceDefaults");
+    root.setAttribute ("qualityLevel", Corvelle::qualityToName (d.quality));
+    root.setAttribute ("renderStudioOffline", d.renderStudioOffline ? "1" : "0");
+    root.setAttribute ("limiterOn", d.limiterOn ? "1" : "0");
+    root.setAttribute ("limiterCeiling", Corvelle::limiterCeilingText (d.limiterCeiling));
+    return root.writeTo (file);
+}

@@ -43,14 +43,11 @@ CorvelleAudioProcessor::~CorvelleAudioProcessor()
 {
     importShared->shuttingDown.exchange (true);
 
-    // Running imports notice the flag and finish; never wait longer than about 3 s.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // Running imports notice the flag at their next step and leave; none may still be inside when
+    // the members they read go, so this waits for every one of them (a step is one file or one
+    // short render, never a blocking wait for this thread).
     while (importShared->activeImports.load() > 0)
-    {
-        if (juce::Time::getMillisecondCounterHiRes() - start >= 3000.0)
-            break;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
 
     for (auto* p : getParameters())
         p->removeListener (this);

@@ -32,10 +32,22 @@ public:
     static constexpr int numParams = (int) ParameterLayout::numParams;
 
     // Shared with running imports so that it outlives the processor while one still holds it.
+    // A thread calls into the processor only while it holds an entry; once the processor starts
+    // closing no entry is granted, and its destructor waits until every holder has left.
     struct ImportShared
     {
         std::atomic<bool> shuttingDown { false };
         std::atomic<int> activeImports { 0 };
+
+        bool tryEnter()
+        {
+            activeImports.fetch_add (1);
+            if (! shuttingDown.load())
+                return true;
+            activeImports.fetch_sub (1);
+            return false;
+        }
+        void leave() { activeImports.fetch_sub (1); }
     };
 
     // What a new instance starts with, read from "instance-defaults.xml" in the data folder.
@@ -45,6 +57,13 @@ public:
         bool renderStudioOffline = true;
         bool limiterOn = false;
         float limiterCeiling = -1.0f;
+
+        bool operator== (const InstanceDefaults& o) const
+        {
+            return quality == o.quality && renderStudioOffline == o.renderStudioOffline && limiterOn == o.limiterOn
+                   && limiterCeiling == o.limiterCeiling;
+        }
+        bool operator!= (const InstanceDefaults& o) const { return ! (*this == o); }
     };
 
     // One loudness measurement of a sound (largest momentary K-weighted loudness and sample peak).
@@ -80,6 +99,9 @@ public:
     ~CorvelleAudioProcessor() override;
 
     static InstanceDefaults loadInstanceDefaults();
+    // Writes "instance-defaults.xml" whole (a temporary file moved over the old one); false when
+    // the data folder or the file cannot be written, the old file then staying as it was.
+    static bool saveInstanceDefaults (const InstanceDefaults& defaults);
 
     //==============================================================================
     const juce::String getName() const override { return "Tonewarden Pro"; }
