@@ -33,6 +33,8 @@ CorvelleAudioProcessorEditor::CorvelleAudioProcessorEditor (CorvelleAudioProcess
     addAndMakeVisible (*qualityButton);
     meterButton.setName ("Output meter");
     meterButton.onClick = [this] { toggleMasterPanel(); };
+    menuButton.onClick = [this] { showOptionsMenu(); };
+    qualityButton->onClick = [this] { showQualityMenu(); };
     addAndMakeVisible (meterButton);
 
     setupSectionControls();

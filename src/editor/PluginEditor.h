@@ -13,6 +13,8 @@
 #include "editor/ValueText.h"
 #include "library/LibraryBrowser.h"
 #include "library/PresetLibrary.h"
+#include "processor/EditHistory.h"
+#include "processor/Quality.h"
 
 #include <array>
 #include <atomic>
@@ -138,6 +140,39 @@ private:
     void afterSoundRestored();
     void showCurrentPresetInBrowser();
 
+    // Status bar, preset bar and undoable commands.
+    void updateStatusContext();
+    void setStatusMessage (const juce::String& text, int durationMs = 4000);
+    juce::String currentPresetId() const;
+    void updatePresetBar();
+    void runUndoable (const juce::String& label, const juce::String& key, bool crossFade,
+                      const std::function<bool()>& action, bool appendPresetName);
+
+    // Options and quality menus, the keyboard switch and the defaults for new instances
+    // (PluginEditorMenus.cpp).
+    void showOptionsMenu();
+    void showQualityMenu();
+    juce::PopupMenu buildOptionsMenu() const;
+    juce::PopupMenu buildQualityMenu() const;
+    juce::PopupMenu buildDefaultsMenu() const;
+    void addQualityItems (juce::PopupMenu& menu) const;
+    void handleMenuResult (int result);
+    void setQuality (int item);
+    void writeInstanceDefaults (int item);
+    void setKeyboardVisible (bool visible);
+    // "4x oversampling at 44.1 kHz": the factor a quality runs at for the host rate (0: not known).
+    static juce::String oversamplingText (Corvelle::Quality quality, double rate);
+
+    // Preset files (PluginEditorPresetFiles.cpp) and the import (PluginEditorImport.cpp).
+    void setCurrentPresetId (const juce::String& id);
+    void loadInitPatch();
+    void loadPresetFileDialog();
+    bool loadPresetFile (const juce::File& file);
+    void savePresetDialog();
+    void savePresetFile (const juce::File& file);
+    void startImport();
+    void runImport (const juce::Array<juce::File>& files);
+
     // Construction steps.
     void setupTopBar();
     void startLibrary();
@@ -167,7 +202,19 @@ private:
     void toggleBrowser();
     void openBrowser();
     void closeBrowser();
+    void centreBrowserOnCurrentPreset();
+    // "browse:" and the opening's number while the browser is open: its loads merge into one step.
+    juce::String browseKey() const;
     bool loadLibraryEntry (int entryIndex);
+    void reportUnloadableEntry (const juce::String& message);
+    void revertToOpeningSound();
+    void toggleFavourite();
+
+    // The previous and next buttons (PluginEditorStepping.cpp).
+    void stepPreset (int delta);
+    void stepFactoryPreset (int delta);
+    // "12 / 1,204 · Favorites · Pad": the entry's place in the browser's list and its filters.
+    juce::String listPositionLabel (int entryIndex) const;
 
     // Layout, in design units scaled by s.
     void layoutTopBar (float s);
@@ -323,6 +370,7 @@ private:
 
     std::unique_ptr<LibraryBrowser> browser;
     int browseCount = 0;
+    EditHistory::State openingSound;  // the sound when the browser last opened
 
     std::unique_ptr<ProKeyboard> keyboard;
     juce::Slider pitchWheel, modWheel;

@@ -1,5 +1,6 @@
 // The preset browser in the window: built hidden over the sections, opened and closed by the
-// preset display; its loads are undoable, and the loads of one opening merge into one step.
+// preset display; its loads are undoable, and the loads and a Revert of one opening merge into
+// one step. The top bar's favourite, previous and next buttons work on the same library.
 #include "editor/PluginEditor.h"
 
 #include "library/BrowserSearchEditor.h"
@@ -10,9 +11,15 @@ void CorvelleAudioProcessorEditor::setupBrowser()
     LibraryBrowser::Callbacks callbacks;
     callbacks.onLoad = [this] (int entryIndex) { loadLibraryEntry (entryIndex); };
     callbacks.onClose = [this] { closeBrowser(); };
+    callbacks.onImport = [this] { startImport(); };
+    callbacks.onSave = [this] { savePresetDialog(); };
+    callbacks.onRevert = [this] { revertToOpeningSound(); };
     browser = std::make_unique<LibraryBrowser> (library, std::move (callbacks));
     addChildComponent (*browser);
     presetButton.onClick = [this] { toggleBrowser(); };
+    favouriteButton.onClick = [this] { toggleFavourite(); };
+    prevButton.onClick = [this] { stepPreset (-1); };
+    nextButton.onClick = [this] { stepPreset (1); };
 }
 
 void CorvelleAudioProcessorEditor::layoutBrowser()
@@ -37,10 +44,11 @@ void CorvelleAudioProcessorEditor::toggleBrowser()
 
 void CorvelleAudioProcessorEditor::openBrowser()
 {
-    if (browser->isVisible())
-        return;
     if (masterPanel->isVisible())
         toggleMasterPanel();
+    if (browser->isVisible())
+        return;
+    openingSound = processor.captureSoundSnapshot();
     ++browseCount;
     // The sound playing, as the library names it: its stored id, else the factory preset of its name.
     auto playing = processor.apvts.state.getProperty ("presetId").toString();
@@ -50,10 +58,29 @@ void CorvelleAudioProcessorEditor::openBrowser()
     browser->setVisible (true);
     browser->toFront (false);
     browser->refresh (false);
+    centreBrowserOnCurrentPreset();
     if (browser->isShowing())
         browser->searchBox->grabKeyboardFocus();
     presetButton.getProperties().set ("active", true);
     presetButton.repaint();
+}
+
+void CorvelleAudioProcessorEditor::centreBrowserOnCurrentPreset()
+{
+    const int row = browser->rowOfEntry (browser->currentIndex);
+    if (browser->currentIndex < 0 || row < 0)
+        return;
+    browser->selectRowSilently (row, false);
+    const int rows = (int) browser->result.indices.size();
+    const int rowHeight = browser->list.getRowHeight() < 2 ? 1 : browser->list.getRowHeight();
+    int visible = browser->list.getHeight() / rowHeight;
+    if (visible < 2)
+        visible = 1;
+    double position = 0.0;
+    if (rows > visible)
+        position = juce::jlimit (0.0, 1.0, (double) (row - visible / 2) / (double) (rows - visible));
+    browser->list.setVerticalPosition (position);
+    browser->updateInspector (false);
 }
 
 void CorvelleAudioProcessorEditor::closeBrowser()
@@ -66,23 +93,79 @@ void CorvelleAudioProcessorEditor::closeBrowser()
     repaint();
 }
 
+juce::String CorvelleAudioProcessorEditor::browseKey() const
+{
+    return browser->isVisible() ? "browse:" + juce::String (browseCount) : juce::String();
+}
+
 bool CorvelleAudioProcessorEditor::loadLibraryEntry (int entryIndex)
 {
-    if (entryIndex < 0 || (size_t) entryIndex >= library.entries.size())
-        return false;
-    const auto entry = library.entries[(size_t) entryIndex];
-    const auto key = browser->isVisible() ? "browse:" + juce::String (browseCount) : juce::String();
-    const bool loaded = processor.loadPresetUndoable ([this, &entry]
-    {
+    bool loaded = false;
+    juce::String id;
+    juce::File file;
+    runUndoable ("Load", browseKey(), true, [&] {
+        positionLabel.clear();
+        if ((size_t) (unsigned) entryIndex >= library.entries.size())
+            return false;
+        const auto entry = library.entries[(size_t) entryIndex];
+        id = entry.id;
         if (entry.kind == PresetLibrary::factoryKind)
-            return processor.loadFactoryPreset (entry.factoryIndex);
-        return processor.loadPresetFromFile (library.getPresetsRoot().getChildFile (entry.id));
-    }, key);
+            loaded = processor.loadFactoryPreset (entry.factoryIndex);
+        else
+            loaded = processor.loadPresetFromFile (file = library.getPresetsRoot().getChildFile (entry.id));
+        return loaded;
+    }, true);
+
     if (loaded)
     {
-        library.noteLoaded (entry.id);
-        presetButton.setButtonText (processor.getCurrentPresetName());
-        browser->setCurrentPreset (entry.id);
+        setCurrentPresetId (id);
+        library.noteLoaded (id);
+        browser->setCurrentPreset (id);
+    }
+    else if (id.isNotEmpty())
+    {
+        reportUnloadableEntry (file.existsAsFile() ? "Preset could not be read - rescanning library"
+                                                   : "Preset file is missing - rescanning library");
     }
     return loaded;
+}
+
+void CorvelleAudioProcessorEditor::reportUnloadableEntry (const juce::String& message)
+{
+    presetBarNotice = message;
+    presetBarNoticeExpiry = juce::Time::getMillisecondCounter() + 4000;
+    browser->transientMessage = message;
+    browser->transientExpiryMs = juce::Time::getMillisecondCounter() + 4000;
+    browser->repaint (browser->footerArea);
+    library.rescan();
+    updatePresetBar();
+}
+
+void CorvelleAudioProcessorEditor::revertToOpeningSound()
+{
+    if (! openingSound.tree.isValid())
+        return;
+    runUndoable ("Revert", browseKey(), true, [this] {
+        processor.restoreSoundSnapshot (openingSound, true);
+        return true;
+    }, false);
+    positionLabel.clear();
+    updatePresetBar();
+
+    browser->setCurrentPreset (currentPresetId());
+    const int index = library.indexOfId (currentPresetId());
+    if (browser->dirty)
+        browser->refresh (true);
+    browser->selectRowSilently (browser->rowOfEntry (index), true);
+    browser->updateInspector (false);
+    browser->list.repaint();
+}
+
+void CorvelleAudioProcessorEditor::toggleFavourite()
+{
+    const auto id = currentPresetId();
+    const int index = library.indexOfId (id);
+    if (index < 0 || (size_t) index >= library.entries.size())
+        return;
+    library.setFavorite (id, ! library.isFavorite (id));
 }

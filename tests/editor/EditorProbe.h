@@ -45,6 +45,21 @@ struct EditorProbe
     static juce::Button& presetDisplay (Editor& e) { return e.presetButton; }
     static std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> labelBoxes (const Editor& e) { return e.controlLabelBoxes(); }
     static void drawLabels (const Editor& e, juce::Graphics& g) { e.drawControlLabels (g); }
+    static juce::PopupMenu optionsMenu (const Editor& e) { return e.buildOptionsMenu(); }
+    static juce::PopupMenu qualityMenu (const Editor& e) { return e.buildQualityMenu(); }
+    static void menuResult (Editor& e, int item) { e.handleMenuResult (item); }
+    static juce::String oversampling (Corvelle::Quality q, double rate) { return Editor::oversamplingText (q, rate); }
+    static juce::String statusMessage (const Editor& e) { return e.statusBar->message; }
+    static void savePresetDialog (Editor& e) { e.savePresetDialog(); }
+    static void loadPresetFileDialog (Editor& e) { e.loadPresetFileDialog(); }
+    static void startImport (Editor& e) { e.startImport(); }
+    static void stepPreset (Editor& e, int delta) { e.stepPreset (delta); }
+    static void revert (Editor& e) { e.revertToOpeningSound(); }
+    static bool loadEntry (Editor& e, int index) { return e.loadLibraryEntry (index); }
+    static juce::String positionLabel (const Editor& e) { return e.positionLabel; }
+    static juce::String presetBarNotice (const Editor& e) { return e.presetBarNotice; }
+    static juce::String listPositionLabel (const Editor& e, int index) { return e.listPositionLabel (index); }
+    static void toggleFavourite (Editor& e) { e.toggleFavourite(); }
     static juce::var reserveRight (const Editor& e) { return e.presetButton.getProperties()["reserveRight"]; }
 
     // The live state.

@@ -1,0 +1,76 @@
+#include "editor/ImportReport.h"
+
+#include "editor/UiTheme.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+juce::String counted (int count, const char* one, const char* many)
+{
+    return UiTheme::withThousands (count) + (count == 1 ? one : many);
+}
+
+// A listed block of lines, closed by "..." when more were counted than listed.
+juce::String listedLines (const juce::String& heading, const juce::StringArray& lines, int count)
+{
+    auto text = "\n\n" + heading + "\n" + lines.joinIntoString ("\n");
+    if (count > lines.size())
+        text << "\n...";
+    return text;
+}
+
+juce::String approximations (const std::map<juce::String, int>& noteCounts)
+{
+    std::vector<std::pair<juce::String, int>> notes;
+    for (const auto& [note, count] : noteCounts)
+        if (! note.startsWith ("file is damaged"))
+            notes.emplace_back (note, count);
+    if (notes.empty())
+        return {};
+    std::stable_sort (notes.begin(), notes.end(), [] (const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first.compare (b.first) < 0;
+    });
+    juce::String text = "\n\nMost frequent approximations:";
+    for (size_t i = 0; i < std::min<size_t> (5, notes.size()); ++i)
+    {
+        const auto& note = notes[i].first;
+        text << "\n" << note.substring (0, 1).toUpperCase() << note.substring (1) << juce::String::fromUTF8 (" \xc2\xb7 ")
+             << UiTheme::withThousands (notes[i].second);
+    }
+    return text;
+}
+} // namespace
+
+juce::String importReportText (const CorvelleAudioProcessor::ImportSummary& s, bool cancelled)
+{
+    const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    juce::String text;
+    text << UiTheme::withThousands (s.presetsImported) << " presets imported from " << UiTheme::withThousands (s.filesFound - s.filesFailed)
+         << " of " << UiTheme::withThousands (s.filesFound) << " files" << (cancelled ? " (cancelled)." : ".");
+
+    juce::StringArray skipped;
+    if (s.duplicates > 0)
+        skipped.add (counted (s.duplicates, " duplicate", " duplicates"));
+    if (s.placeholders > 0)
+        skipped.add (counted (s.placeholders, " placeholder", " placeholders") + " (separators, empty INIT slots)");
+    if (! skipped.isEmpty())
+        text << "\nSkipped: " << skipped.joinIntoString (dot);
+
+    if (s.filesFailed > 0)
+        text << listedLines ("Not readable (" + UiTheme::withThousands (s.filesFailed) + "):", s.failures, s.filesFailed);
+    text << approximations (s.noteCounts);
+    if (s.damagedCount > 0)
+        text << listedLines ("Recovered from damaged files (missing parts use defaults, " + UiTheme::withThousands (s.damagedCount) + "):",
+                             s.damagedPresets, s.damagedCount);
+
+    text << "\n\nOpen the preset browser to find them by format, bank and category. Sounds are translated to Tonewarden's "
+            "engine and approximate the originals; each preset lists its approximations in the browser.";
+    return text;
+}
+
+juce::String importStatusText (const CorvelleAudioProcessor::ImportSummary& s)
+{
+    return "Import finished: " + UiTheme::withThousands (s.presetsImported) + " presets";
+}

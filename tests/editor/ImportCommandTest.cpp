@@ -1,0 +1,156 @@
+// The import from the window: the report's text, a run started from the menu that ends with its
+// report, and the endings a person or a host may force on it: Cancel, the window closing, and the
+// instance itself being destroyed while the run is still inside it.
+#include "EditorProbe.h"
+#include "common/MessagePump.h"
+#include "editor/ImportJob.h"
+#include "editor/ImportReport.h"
+#include "editor/WindowDialogs.h"
+
+#include <gtest/gtest.h>
+
+using Summary = CorvelleAudioProcessor::ImportSummary;
+
+namespace
+{
+juce::String firstLine (const juce::String& text)
+{
+    return text.upToFirstOccurrenceOf ("\n", false, false);
+}
+
+struct ImportCommand : ::testing::Test
+{
+    juce::TemporaryFile scratch;
+    juce::File in;
+    juce::StringArray reports;
+    std::unique_ptr<CorvelleAudioProcessor> p = makeProcessor();
+
+    void SetUp() override
+    {
+        in = scratch.getFile().getChildFile ("Diva bank");
+        in.createDirectory();
+        for (int i = 0; i < 6; ++i)
+            in.getChildFile ("Sound " + juce::String (i + 1) + ".h2p")
+                .replaceWithText ("#AM=Diva\n#Vers=1\n#Endian=little\n#cm=VCF1\nFreq=" + juce::String (40 + 10 * i) + "\nRes="
+                                  + juce::String (5 * i) + "\n");
+        WindowDialogs::seams().files = [this] (const WindowDialogs::FileRequest&) { return juce::Array<juce::File> { in }; };
+        WindowDialogs::seams().inform = [this] (const juce::String& title, const juce::String& text) {
+            EXPECT_EQ (title, "Preset Import");
+            reports.add (text);
+        };
+        WindowDialogs::seams().showProgressWindows = false;
+    }
+
+    void TearDown() override
+    {
+        testkit::pumpMessagesUntil ([] { return ImportJob::liveJobs() == 0; }, 60000);
+        WindowDialogs::seams() = {};
+        p->presetLibrary->library.getPresetsRoot().getChildFile ("Imported").deleteRecursively();
+        p.reset();
+        testkit::pumpMessages (20);
+        scratch.getFile().deleteRecursively();
+    }
+
+    int importedEntries() const
+    {
+        int imported = 0;
+        for (const auto& e : p->presetLibrary->library.entries)
+            imported += e.kind == PresetLibrary::importedKind ? 1 : 0;
+        return imported;
+    }
+};
+} // namespace
+
+TEST (ImportReport, SummarisesCountsSkipsFailuresAndApproximations)
+{
+    Summary s;
+    s.filesFound = 3;
+    s.filesFailed = 1;
+    s.presetsImported = 40;
+    s.duplicates = 2;
+    s.placeholders = 1;
+    s.failures.add ("Broken.h2p: not a Diva preset");
+    s.noteCounts = { { "quieter than the target (master gain at maximum)", 3 }, { "b note", 7 }, { "a note", 7 }, { "c", 1 },
+                     { "d", 1 },  { "e", 1 }, { "file is damaged: truncated", 9 } };
+    const auto text = importReportText (s, false);
+    const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
+    EXPECT_EQ (firstLine (text), "40 presets imported from 2 of 3 files.");
+    EXPECT_TRUE (text.contains ("\nSkipped: 2 duplicates" + dot + "1 placeholder (separators, empty INIT slots)\n\n")) << text;
+    EXPECT_TRUE (text.contains ("\n\nNot readable (1):\nBroken.h2p: not a Diva preset\n\n")) << text;
+    EXPECT_TRUE (text.contains ("\n\nMost frequent approximations:\nA note" + dot + "7\nB note" + dot + "7\nQuieter than the target (master gain at maximum)"
+                                + dot + "3\nC" + dot + "1\nD" + dot + "1\n\n")) << text;
+    EXPECT_FALSE (text.contains ("E" + dot));
+    EXPECT_FALSE (text.contains ("damaged: truncated"));
+    EXPECT_TRUE (text.endsWith ("each preset lists its approximations in the browser."));
+
+    Summary many;
+    many.filesFound = 2000;
+    many.filesFailed = 13;
+    many.presetsImported = 1500;
+    many.damagedCount = 1;
+    many.damagedPresets.add ("Pad: file is damaged");
+    for (int i = 0; i < 12; ++i)
+        many.failures.add ("F" + juce::String (i) + ".h2p: unreadable");
+    const auto big = importReportText (many, true);
+    EXPECT_EQ (firstLine (big), "1,500 presets imported from 1,987 of 2,000 files (cancelled).");
+    EXPECT_TRUE (big.contains ("F11.h2p: unreadable\n...\n\n")) << big;
+    EXPECT_TRUE (big.contains ("\n\nRecovered from damaged files (missing parts use defaults, 1):\nPad: file is damaged\n\n")) << big;
+    EXPECT_FALSE (big.contains ("Skipped"));
+    EXPECT_EQ (importStatusText (many), "Import finished: 1,500 presets");
+}
+
+TEST_F (ImportCommand, AnImportFromTheMenuEndsWithItsReportAndTheNewPresetsListed)
+{
+    auto editor = openEditor (*p);
+    EditorProbe::menuResult (*editor, 23);
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return reports.size() == 1; }, 120000));
+    EXPECT_EQ (firstLine (reports[0]), "6 presets imported from 6 of 6 files.") << reports[0];
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "Import finished: 6 presets");
+    EXPECT_TRUE (testkit::pumpMessagesUntil ([this] { return importedEntries() == 6; }, 20000));
+}
+
+TEST_F (ImportCommand, ClosingTheWindowMidImportStillReportsAndTheNextWindowSeesThePresets)
+{
+    auto editor = openEditor (*p);
+    EditorProbe::startImport (*editor);
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([] { return ImportJob::liveJobs() == 1; }, 5000));
+    editor.reset();
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return reports.size() == 1; }, 120000));
+    EXPECT_TRUE (firstLine (reports[0]).startsWith ("6 presets imported")) << reports[0];
+    // No window was open when the run ended: the library was asked all the same.
+    EXPECT_TRUE (testkit::pumpMessagesUntil ([this] { return importedEntries() == 6; }, 20000));
+    auto next = openEditor (*p);
+    EXPECT_EQ (importedEntries(), 6);
+}
+
+TEST_F (ImportCommand, CancelReturnsAtOnceAndTheReportSaysCancelled)
+{
+    std::atomic<bool> cancelled { false };
+    auto* job = ImportJob::launch (*p, { in }, [&] (const Summary& s, bool wasCancelled) {
+        cancelled = wasCancelled;
+        reports.add (importReportText (s, wasCancelled));
+    });
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([job] { return job->getProgress() > 0.0f; }, 60000));
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    job->cancel();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0);
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return reports.size() == 1; }, 60000));
+    EXPECT_TRUE (cancelled.load());
+    EXPECT_TRUE (firstLine (reports[0]).endsWith ("(cancelled).")) << reports[0];
+}
+
+// Under AddressSanitizer this shows any use of the processor after it has gone.
+TEST_F (ImportCommand, DestroyingTheProcessorMidImportIsCleanEveryTime)
+{
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto doomed = makeProcessor();
+        std::atomic<int> completions { 0 };
+        ImportJob::launch (*doomed, { in }, [&] (const Summary&, bool) { completions.fetch_add (1); });
+        testkit::pumpMessages (round * 15);
+        doomed.reset();  // waits until the run has left the instance
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([] { return ImportJob::liveJobs() == 0; }, 60000));
+        EXPECT_LE (completions.load(), 1);
+    }
+}
