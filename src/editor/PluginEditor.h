@@ -14,7 +14,7 @@
 #include "library/LibraryBrowser.h"
 #include "library/PresetLibrary.h"
 #include "processor/EditHistory.h"
-#include "processor/Quality.h"
+#include "engine/Quality.h"
 
 #include <array>
 #include <atomic>
