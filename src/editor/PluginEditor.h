@@ -140,14 +140,6 @@ private:
     void afterSoundRestored();
     void showCurrentPresetInBrowser();
 
-    // Status bar, preset bar and undoable commands.
-    void updateStatusContext();
-    void setStatusMessage (const juce::String& text, int durationMs = 4000);
-    juce::String currentPresetId() const;
-    void updatePresetBar();
-    void runUndoable (const juce::String& label, const juce::String& key, bool crossFade,
-                      const std::function<bool()>& action, bool appendPresetName);
-
     // Options and quality menus, the keyboard switch and the defaults for new instances
     // (PluginEditorMenus.cpp).
     void showOptionsMenu();

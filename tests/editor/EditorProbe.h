@@ -49,7 +49,6 @@ struct EditorProbe
     static juce::PopupMenu qualityMenu (const Editor& e) { return e.buildQualityMenu(); }
     static void menuResult (Editor& e, int item) { e.handleMenuResult (item); }
     static juce::String oversampling (Corvelle::Quality q, double rate) { return Editor::oversamplingText (q, rate); }
-    static juce::String statusMessage (const Editor& e) { return e.statusBar->message; }
     static void savePresetDialog (Editor& e) { e.savePresetDialog(); }
     static void loadPresetFileDialog (Editor& e) { e.loadPresetFileDialog(); }
     static void startImport (Editor& e) { e.startImport(); }

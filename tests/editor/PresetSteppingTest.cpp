@@ -54,11 +54,16 @@ TEST_F (PresetStepping, WithoutFiltersTheButtonsWalkTheWholeLibraryAndWrap)
     EXPECT_EQ (currentId(), library.entries[(size_t) order[order.size() - 2]].id);
     EXPECT_TRUE (EditorProbe::positionLabel (*editor).isEmpty());
 
-    // A sound the library does not hold: next is the first entry, previous the last.
-    p->apvts.state.removeProperty ("presetId", nullptr);
+    // A sound the library does not hold (no id, and a name no factory preset has): next is the
+    // first entry, previous the last.
+    const auto forgetSound = [this] {
+        p->apvts.state.removeProperty ("presetId", nullptr);
+        p->apvts.state.setProperty ("presetName", "Sketch of my own", nullptr);
+    };
+    forgetSound();
     EditorProbe::stepPreset (*editor, 1);
     EXPECT_EQ (currentId(), library.entries[(size_t) order.front()].id);
-    p->apvts.state.removeProperty ("presetId", nullptr);
+    forgetSound();
     EditorProbe::stepPreset (*editor, -1);
     EXPECT_EQ (currentId(), library.entries[(size_t) order.back()].id);
 
