@@ -2,7 +2,10 @@
 
 // Helpers for the import tests: sounds as value maps, factory presets as value maps, a turn of the
 // message loop for code that posts to the message thread, and the loudness a written preset plays at.
+#include "common/AudioMeasure.h"
 #include "common/ReferenceLoudness.h"
+#include "common/RunTool.h"
+#include "common/WavFiles.h"
 #include "import/ImportLoudness.h"
 #include "processor/PluginProcessor.h"
 
@@ -105,5 +108,18 @@ inline double playedLoudness (const juce::File& preset)
             loudest = std::max (loudest, reference.momentary());
     }
     return loudest;
+}
+// Renders a written preset through the render tool as a user would and checks that it plays: longer
+// than a second, finite, audible and not clipping. wav is where the render goes.
+inline void expectPresetPlays (const juce::File& preset, const juce::File& wav)
+{
+    const auto name = preset.getFileName();
+    const auto played = runTool ("tonewarden-render", "-p " + preset.getFullPathName().quoted() + " --tail 1 --out " + wav.getFullPathName().quoted());
+    ASSERT_EQ (played.exitCode, 0) << name << ": " << played.err;
+    const auto audio = tw::test::readWavFile (wav);
+    ASSERT_GT (audio.getNumSamples(), 48000) << name;
+    EXPECT_TRUE (measure::allFinite (audio)) << name;
+    EXPECT_GT (measure::toDb (measure::rms (audio.getReadPointer (0), audio.getNumSamples())), -50.0) << name;
+    EXPECT_LT (measure::peak (audio.getReadPointer (0), audio.getNumSamples()), 2.0) << name;
 }
 } // namespace importkit

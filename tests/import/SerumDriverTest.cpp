@@ -1,8 +1,7 @@
 // Serum 2 files written by the fixture writer go through the import command and the render tool as
 // a user would take them: each sound is written as a preset that plays audibly.
-#include "common/AudioMeasure.h"
+#include "ImportTestKit.h"
 #include "common/RunTool.h"
-#include "common/WavFiles.h"
 #include "import/SerumFixtures.h"
 
 #include <gtest/gtest.h>
@@ -45,13 +44,6 @@ TEST (SerumDriver, PresetsImportAndPlay)
     {
         const auto preset = out.getChildFile (name);
         ASSERT_TRUE (preset.existsAsFile()) << name << "\n" << r.out;
-        const auto wav = scratch.getFile().getChildFile ("out.wav");
-        const auto played = runTool ("tonewarden-render", "-p " + preset.getFullPathName().quoted() + " --tail 1 --out " + wav.getFullPathName().quoted());
-        ASSERT_EQ (played.exitCode, 0) << name << ": " << played.err;
-        const auto audio = tw::test::readWavFile (wav);
-        ASSERT_GT (audio.getNumSamples(), 48000) << name;
-        EXPECT_TRUE (measure::allFinite (audio)) << name;
-        EXPECT_GT (measure::toDb (measure::rms (audio.getReadPointer (0), audio.getNumSamples())), -50.0) << name;
-        EXPECT_LT (measure::peak (audio.getReadPointer (0), audio.getNumSamples()), 2.0) << name;
+        importkit::expectPresetPlays (preset, scratch.getFile().getChildFile ("out.wav"));
     }
 }
