@@ -235,10 +235,10 @@ void StudioLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
                  : lit                ? juce::Colours::white
                  : highlighted        ? UiTheme::textHi
                                       : UiTheme::textMid);
+    // Squeezed, then smaller at small window scales: a label never loses its last letters.
     const float textW = juce::jmax (area.getWidth() - 8.0f, 0.0f);
-    g.setFont (UiTheme::fitFont (button.getButtonText(), textW, font.getHeight(), "Demi Bold", 0.08f, 0.8f).font);
-    g.drawText (button.getButtonText(), juce::Rectangle<float> (area.getX() + 4.0f, 0.0f, textW, h),
-                juce::Justification::centred, false);
+    UiTheme::drawFitted (g, button.getButtonText(), { area.getX() + 4.0f, 0.0f, textW, h },
+                         juce::Justification::centred, font.getHeight(), "Demi Bold", 0.08f);
 }
 
 void StudioLookAndFeel::drawEditedMark (juce::Graphics& g, juce::Rectangle<float> textArea, float h)
