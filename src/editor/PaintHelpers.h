@@ -21,6 +21,19 @@ inline float number (const juce::Component& c, const char* property, float fallb
     return v.isVoid() ? fallback : (float) (double) v;
 }
 
+// An image of a component's size at the display's pixel scale, painted once by paint in component
+// coordinates, so cached layers stay sharp on scaled displays.
+template <typename PaintFn>
+juce::Image renderAtPixelScale (const juce::Component& c, float pixelScale, bool clearImage, PaintFn&& paint)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) c.getWidth() * pixelScale)),
+                       juce::jmax (1, juce::roundToInt ((float) c.getHeight() * pixelScale)), clearImage);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (pixelScale));
+    paint (g);
+    return image;
+}
+
 // The framed rectangle of a control: half-pixel inset so one-pixel outlines stay sharp.
 inline juce::Rectangle<float> framed (float w, float h)
 {

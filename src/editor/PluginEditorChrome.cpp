@@ -2,6 +2,7 @@
 // changes only with the layout, so it is painted once into an image at the display's pixel scale
 // and reused by every later paint.
 #include "editor/PluginEditor.h"
+#include "editor/PaintHelpers.h"
 
 #include "editor/UiTheme.h"
 
@@ -30,11 +31,7 @@ void CorvelleAudioProcessorEditor::paint (juce::Graphics& g)
     if (chromeImage.isNull() || std::abs (p - chromeScale) > 0.01f)
     {
         chromeScale = p;
-        chromeImage = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * p)),
-                                   juce::jmax (1, juce::roundToInt ((float) getHeight() * p)), true);
-        juce::Graphics cg (chromeImage);
-        cg.addTransform (juce::AffineTransform::scale (p));
-        paintChrome (cg);
+        chromeImage = PaintHelpers::renderAtPixelScale (*this, p, true, [this] (juce::Graphics& cg) { paintChrome (cg); });
         ++chromeRenders;
     }
     if (chromeImage.isValid())

@@ -58,11 +58,7 @@ void LibraryBrowser::paintBackdrop (juce::Graphics& g)
     if (fullKey != backdropKey || ! backdrop.isValid())
     {
         backdropKey = fullKey;
-        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
-                                juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), false);
-        juce::Graphics bg (backdrop);
-        bg.addTransform (juce::AffineTransform::scale (scale));
-        paintPanel (bg);
+        backdrop = PaintHelpers::renderAtPixelScale (*this, scale, false, [this] (juce::Graphics& bg) { paintPanel (bg); });
     }
     g.drawImage (backdrop, getLocalBounds().toFloat());
 }
