@@ -17,7 +17,11 @@ namespace
 {
 juce::File tempWav (const tw::test::Bytes& bytes, const juce::String& name = "table.wav")
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("serum-tables").getChildFile (name);
+    // One folder per test process: ctest runs the cases in parallel, and a shared path lets one
+    // case read the table another has just written.
+    static const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                   .getChildFile ("serum-tables-" + juce::Uuid().toString());
+    const auto file = folder.getChildFile (name);
     file.getParentDirectory().createDirectory();
     file.replaceWithData (bytes.data(), bytes.size());
     return file;
