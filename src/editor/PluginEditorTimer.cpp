@@ -153,7 +153,8 @@ void CorvelleAudioProcessorEditor::updateModulationRings()
         const int source = (int) plain ((prefix + "_src").toRawUTF8());
         const int destination = (int) plain ((prefix + "_dst").toRawUTF8());
         const float amount = plain ((prefix + "_amt").toRawUTF8());
-        if (source == 0 || ! (std::abs (amount) >= 0.005f) || destination < 1 || destination > 15 || knobs[destination] == nullptr)
+        if (source == Corvelle::toInt (Corvelle::ModSource::none) || ! (std::abs (amount) >= 0.005f) || destination < 1
+            || destination > Corvelle::toInt (Corvelle::ModDestination::last) || knobs[destination] == nullptr)
             continue;
         auto* knob = knobs[destination];
         auto it = std::find_if (rings.begin(), rings.end(), [knob] (const auto& r) { return r.first == knob; });

@@ -1,5 +1,7 @@
 #include "engine/SynthVoice.h"
 
+#include "engine/ModMatrix.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -98,8 +100,8 @@ void SynthVoice::setFilterMode (int mode) noexcept
 
 void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::SynthesiserSound*, int currentPitchWheelPosition)
 {
-    const int mode = startMode;
-    startMode = 0;
+    const StartMode mode = startMode;
+    startMode = StartMode::full;
 
     const auto note = (float) midiNoteNumber;
     targetNote = note;
@@ -123,7 +125,7 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
         baseHz = targetHz;
     };
 
-    if (mode == 2)
+    if (mode == StartMode::jump)
     {
         jump();
         velocity = newVelocity;
@@ -131,7 +133,7 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
         return;
     }
 
-    if (mode != 0)
+    if (mode != StartMode::full)
     {
         // Mono and legato restarts glide from wherever the pitch is now.
         if (currentNote >= 0.0f && glideTime > 0.0f && std::abs (currentNote - note) > 0.0001f)
@@ -139,7 +141,7 @@ void SynthVoice::startNote (int midiNoteNumber, float newVelocity, juce::Synthes
         else
             jump();
 
-        if (mode == 3)
+        if (mode == StartMode::glideOnly)
             return;
 
         velocity = newVelocity;
@@ -239,7 +241,7 @@ void SynthVoice::stopNote (float, bool allowTailOff)
     }
 
     // The allocator's mono and legato restarts stop the voice first: that stop must not cut it.
-    if (startMode != 0 && ! allowTailOff)
+    if (startMode != StartMode::full && ! allowTailOff)
         return;
 
     ampEnv.noteOff();
@@ -340,58 +342,22 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
         const float f = nextEnv (filterEnv, filterRef);
         const float q = modSequencer != nullptr ? modSequencer->valueAt (seqStart + s) : 0.0f;
 
-        float cutoffMod = 0.0f, resMod = 0.0f, pitchMod = 0.0f, detuneMod = 0.0f, ampMod = 0.0f;
-        float shapeMod[numOscs] = { 0, 0, 0, 0 };
-        float levelMod[numOscs] = { 0, 0, 0, 0 };
-
+        const Corvelle::ModSourceValues sources { l1, l2, a, f, velocity, (float) modWheel / 127.0f, q, macros };
+        Corvelle::ModSums mod;
         for (const auto& slot : modSlots)
-        {
-            if (slot.src == 0 || slot.dst == 0 || std::abs (slot.amount) < modFloor)
-                continue;
-
-            float source = 0.0f;
-            switch (slot.src)
-            {
-                case 1:  source = l1; break;
-                case 2:  source = l2; break;
-                case 3:  source = a; break;
-                case 4:  source = f; break;
-                case 5:  source = velocity; break;
-                case 6:  source = (float) modWheel / 127.0f; break;
-                case 7: case 8: case 9: case 10: source = macros[(size_t) (slot.src - 7)]; break;
-                case 11: source = q; break;
-                default: source = 0.0f; break;
-            }
-
-            const float v = slot.amount * source;
-            switch (slot.dst)
-            {
-                case 1:  cutoffMod += 6000.0f * v; break;
-                case 2:  resMod += 0.6f * v; break;
-                case 3:  pitchMod += 12.0f * v; break;
-                case 4:  detuneMod += 0.04f * v; break;
-                case 5:  ampMod += v; break;
-                case 6:  shapeMod[0] += v; break;
-                case 7:  shapeMod[1] += v; break;
-                case 8:  levelMod[0] += v; break;
-                case 9:  levelMod[1] += v; break;
-                case 12: shapeMod[2] += v; break;
-                case 13: shapeMod[3] += v; break;
-                case 14: levelMod[2] += v; break;
-                case 15: levelMod[3] += v; break;
-                default: break; // Wavefold and Width are not voice destinations
-            }
-        }
+            if (slot.src != Corvelle::toInt (Corvelle::ModSource::none)
+                && slot.dst != Corvelle::toInt (Corvelle::ModDestination::none) && ! (std::abs (slot.amount) < modFloor))
+                mod.add (slot.dst, slot.amount * sources.valueOf (slot.src));
 
         const float vib = ((float) modWheel / 127.0f) * l1 * 0.35f;
 
         for (int k = 0; k < numOscs; ++k)
         {
-            if (std::abs (shapeMod[k]) > modFloor)
-                oscShapeNow[(size_t) k] = clampf (oscShape[(size_t) k] + shapeMod[k], 0.0f, 1.0f);
+            if (std::abs (mod.shape[k]) > modFloor)
+                oscShapeNow[(size_t) k] = clampf (oscShape[(size_t) k] + mod.shape[k], 0.0f, 1.0f);
             ctl.shape[k][s] = oscShapeNow[(size_t) k];
 
-            const float level = clampf (oscLevel[(size_t) k] + levelMod[k], 0.0f, 1.5f);
+            const float level = clampf (oscLevel[(size_t) k] + mod.level[k], 0.0f, 1.5f);
             ctl.level[k][s] = level;
             if (level < modFloor)
             {
@@ -399,7 +365,7 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
             }
             else
             {
-                const float e = ((float) oscCoarse[(size_t) k] + 0.01f * oscFine[(size_t) k] + bc.bend + vib + pitchMod) / 12.0f;
+                const float e = ((float) oscCoarse[(size_t) k] + 0.01f * oscFine[(size_t) k] + bc.bend + vib + mod.pitch) / 12.0f;
                 if (! (e == pitchExpIn[k]))
                 {
                     pitchExpIn[k] = e;
@@ -409,7 +375,7 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
             }
         }
 
-        ctl.detune[s] = unisonDetune + detuneMod;
+        ctl.detune[s] = unisonDetune + mod.detune;
         ctl.subFreq[s] = baseHz * 0.5f * bc.bendRatio;
 
         controlNoise (s);
@@ -425,9 +391,9 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
             }
             c *= trackExpOut;
         }
-        ctl.cutoff[s] = clampf (c + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * l1 + cutoffMod, 20.0f, 20000.0f);
-        ctl.res[s] = clampf (filterRes + resMod, 0.1f, 1.2f);
-        ctl.amp[s] = clampf (1.0f + ampMod, 0.0f, 1.5f) * a * bc.ampVel * masterGain;
+        ctl.cutoff[s] = clampf (c + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * l1 + mod.cutoff, 20.0f, 20000.0f);
+        ctl.res[s] = clampf (filterRes + mod.resonance, 0.1f, 1.2f);
+        ctl.amp[s] = clampf (1.0f + mod.amp, 0.0f, 1.5f) * a * bc.ampVel * masterGain;
     }
 }
 
@@ -568,7 +534,7 @@ bool SynthVoice::renderSubBlocks (juce::AudioBuffer<float>& output, int startSam
             stealPos = std::min (stealPos + n, stealLength);
             if (stealPos >= stealLength)
             {
-                startMode = 0;
+                startMode = StartMode::full;
                 stealFading = false;
                 stopNote (0.0f, false);
                 return false;

@@ -6,6 +6,7 @@
 #include "engine/Envelope.h"
 #include "engine/LFO.h"
 #include "engine/LadderFilter.h"
+#include "engine/ModRouting.h"
 #include "engine/ModSequencer.h"
 #include "engine/OversampledPath.h"
 #include "engine/RateMatch.h"
@@ -45,12 +46,22 @@ public:
                                            : (q == Corvelle::Quality::STUDIO ? Path::STUDIO : Path::STANDARD);
     }
 
+    // How the next note start treats a voice that may still sound; the allocator sets it just
+    // before the start, and the start clears it.
+    enum class StartMode : int
+    {
+        full = 0,           // reset and retrigger; glide from glideSource when it is a note
+        glideRetrigger = 1, // mono: glide from the current pitch, new velocity, retrigger
+        jump = 2,           // legato onto a released stack: jump to the new pitch, new velocity, retrigger
+        glideOnly = 3       // legato over held notes, or back to a held note: glide only
+    };
+
     using Bank = std::array<std::array<WavetableOscillator, maxUnison>, numOscs>;
 
     struct ModSlot
     {
-        int src = 0;       // 0..11, see the source list
-        int dst = 0;       // 0..15, see the destination list
+        int src = 0;       // a Corvelle::ModSource number as stored, 0..11
+        int dst = 0;       // a Corvelle::ModDestination number as stored, 0..15
         float amount = 0;  // -1..1
     };
 
@@ -163,7 +174,7 @@ public:
     Corvelle::Quality quality = Corvelle::Quality::ECO;
     juce::AudioBuffer<float>* sideBuffer = nullptr;
     ModSequencer* modSequencer = nullptr;
-    int startMode = 0;         // set by the allocator just before a start; cleared by the start
+    StartMode startMode = StartMode::full; // set by the allocator just before a start; cleared by the start
     float glideSource = -1.0f; // note a full start glides from; -1 for none
     bool stealFading = false;
     int stealPos = 0;

@@ -299,12 +299,12 @@ void rebuildSelfOscillation (Translation& t, float freq, float k)
     if (std::abs (t.envAmount) > 0.5f)
     {
         const float a = juce::jlimit (-12.0f, 12.0f, t.envAmount);
-        t.builder.mod (4, 3, a / 12.0f);
+        t.builder.mod (Corvelle::ModSource::filterEnv, Corvelle::ModDestination::pitch, a / 12.0f);
         const float rest = t.envAmount - a;
         if (std::abs (rest) > 0.5f)
         {
             const float b = juce::jlimit (-12.0f, 12.0f, rest);
-            t.builder.mod (4, 3, b / 12.0f);
+            t.builder.mod (Corvelle::ModSource::filterEnv, Corvelle::ModDestination::pitch, b / 12.0f);
             if (std::abs (rest - b) > 0.5f)
                 t.notes.add ("pitch sweep limited to 24 semitones");
         }

@@ -47,13 +47,13 @@ namespace diva
 {
 namespace
 {
-// The matrix destinations of oscillators 1 to 4's shape (pulse width).
-constexpr int shapeDestinations[] = { 6, 7, 12, 13 };
+using Corvelle::ModDestination;
+using Corvelle::ModSource;
 
 struct Route
 {
     int lfo;         // Diva LFO, 0 or 1
-    int destination; // engine modulation destination
+    ModDestination destination;
     float amount;
     const char* label;
 };
@@ -116,19 +116,19 @@ struct Modulation
     std::vector<Route> gatherRoutes()
     {
         std::vector<Route> routes;
-        if (std::abs (pitch.lfo1) > 0.05f) routes.push_back ({ 0, 3, pitch.lfo1 / 12.0f, "pitch" });
-        if (std::abs (pitch.lfo2) > 0.05f) routes.push_back ({ 1, 3, pitch.lfo2 / 12.0f, "pitch" });
+        if (std::abs (pitch.lfo1) > 0.05f) routes.push_back ({ 0, ModDestination::pitch, pitch.lfo1 / 12.0f, "pitch" });
+        if (std::abs (pitch.lfo2) > 0.05f) routes.push_back ({ 1, ModDestination::pitch, pitch.lfo2 / 12.0f, "pitch" });
         const float vibrato = t.v ("OSC", "VtoD", 0.0f);
-        if (vibrato > 1.0f) routes.push_back ({ 1, 3, vibrato / 100.0f / 12.0f, "vibrato" });
-        if (std::abs (t.ampMod.lfo1) > 0.01f) routes.push_back ({ 0, 5, t.ampMod.lfo1, "tremolo" });
-        if (std::abs (t.ampMod.lfo2) > 0.01f) routes.push_back ({ 1, 5, t.ampMod.lfo2, "tremolo" });
+        if (vibrato > 1.0f) routes.push_back ({ 1, ModDestination::pitch, vibrato / 100.0f / 12.0f, "vibrato" });
+        if (std::abs (t.ampMod.lfo1) > 0.01f) routes.push_back ({ 0, ModDestination::amp, t.ampMod.lfo1, "tremolo" });
+        if (std::abs (t.ampMod.lfo2) > 0.01f) routes.push_back ({ 1, ModDestination::amp, t.ampMod.lfo2, "tremolo" });
         for (int lfo = 0; lfo < 2; ++lfo)
         {
             const float amount = lfo == 0 ? pulseWidth.lfo1 : pulseWidth.lfo2;
             if (std::abs (amount) > 0.005f)
                 for (size_t k = 0; k < t.rows.size() && k < 4; ++k)
                     if (t.rows[k].wave == pulse)
-                        routes.push_back ({ lfo, shapeDestinations[k], amount, "PWM" });
+                        routes.push_back ({ lfo, Corvelle::oscShapeDestinations[k], amount, "PWM" });
         }
         return routes;
     }
@@ -153,25 +153,25 @@ struct Modulation
             const float x = route.amount * (lfo.unipolar ? 0.5f : 1.0f) * (lfo.invert ? -1.0f : 1.0f);
             if (std::abs (x) > 1.0f)
                 t.notes.add ("LFO pitch depth limited to 12 semitones");
-            if (! t.builder.mod (2, route.destination, clampValue (x, -1.0f, 1.0f)) && std::abs (x) >= 0.01f)
+            if (! t.builder.mod (ModSource::lfo2, route.destination, clampValue (x, -1.0f, 1.0f)) && std::abs (x) >= 0.01f)
                 t.notes.add ("modulation slots full (" + juce::String (route.label) + ")");
         }
     }
 
     // Up to two routes of 12 semitones each; whatever does not fit is noted.
-    void pitchEnvelope (int source, float semitones)
+    void pitchEnvelope (ModSource source, float semitones)
     {
         if (std::abs (semitones) <= 0.05f)
             return;
         float left = semitones;
         const float a = juce::jlimit (-12.0f, 12.0f, semitones);
-        if (t.builder.mod (source, 3, a / 12.0f))
+        if (t.builder.mod (source, ModDestination::pitch, a / 12.0f))
         {
             left = semitones - a;
             if (std::abs (left) > 0.05f)
             {
                 const float b = juce::jlimit (-12.0f, 12.0f, left);
-                if (t.builder.mod (source, 3, b / 12.0f))
+                if (t.builder.mod (source, ModDestination::pitch, b / 12.0f))
                     left -= b;
             }
         }
@@ -179,10 +179,10 @@ struct Modulation
             t.notes.add ("pitch envelope not (fully) mapped");
     }
 
-    void pulseEnvelope (int source, float amount)
+    void pulseEnvelope (ModSource source, float amount)
     {
         for (size_t k = 0; k < t.rows.size() && k < 4; ++k)
-            if (t.rows[k].wave == pulse && ! t.builder.mod (source, shapeDestinations[k], clampValue (amount, -1.0f, 1.0f)))
+            if (t.rows[k].wave == pulse && ! t.builder.mod (source, Corvelle::oscShapeDestinations[k], clampValue (amount, -1.0f, 1.0f)))
             {
                 t.notes.add ("PWM envelope not mapped");
                 return;
@@ -194,20 +194,20 @@ struct Modulation
         // The engine's filter envelope is Diva's envelope 2 only in this case.
         const bool env2IsFilterEnv = juce::String (t.filterEnvSection) == "ENV2" && t.envFlag;
 
-        pitchEnvelope (3, pitch.env1);
+        pitchEnvelope (ModSource::ampEnv, pitch.env1);
         if (env2IsFilterEnv)
-            pitchEnvelope (4, pitch.env2);
+            pitchEnvelope (ModSource::filterEnv, pitch.env2);
         else if (std::abs (pitch.env2) > 0.05f)
             t.notes.add ("pitch envelope not (fully) mapped");
         if (std::abs (0.787f * pitch.velocity + pitch.constant) > 0.05f)
             t.notes.add ("static pitch modulation not mapped");
 
         if (std::abs (pulseWidth.env1) > 0.005f && ! t.rows.empty())
-            pulseEnvelope (3, pulseWidth.env1);
+            pulseEnvelope (ModSource::ampEnv, pulseWidth.env1);
         if (std::abs (pulseWidth.env2) > 0.005f)
         {
             if (env2IsFilterEnv)
-                pulseEnvelope (4, pulseWidth.env2);
+                pulseEnvelope (ModSource::filterEnv, pulseWidth.env2);
             else
                 t.notes.add ("PWM envelope not mapped");
         }

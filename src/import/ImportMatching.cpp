@@ -1,5 +1,6 @@
 #include "import/ImportMatching.h"
 
+#include "engine/ModRouting.h"
 #include "import/ImportGraveyard.h"
 
 #include <array>
@@ -103,7 +104,7 @@ void rescueClosedFilter (Job& job, float g, float target)
         }
         if (step == 2)
             for (int k = 1; k <= 4; ++k)
-                if (std::lround (valueOf (copy, ("mod" + juce::String (k) + "_dst").toRawUTF8())) == 5)
+                if (std::lround (valueOf (copy, ("mod" + juce::String (k) + "_dst").toRawUTF8())) == Corvelle::toInt (Corvelle::ModDestination::amp))
                     copy["mod" + juce::String (k) + "_amt"] = 0.0f;
 
         const auto m = measure (copy, 0.0);

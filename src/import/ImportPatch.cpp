@@ -40,16 +40,16 @@ void Builder::env (const juce::String& prefix, float attack, float decay, float 
     set (prefix + "_release", clampValue (release, 0.001f, 8.0f));
 }
 
-bool Builder::mod (int source, int destination, float amount)
+bool Builder::mod (Corvelle::ModSource source, Corvelle::ModDestination destination, float amount)
 {
     // A routing whose amount is not a number is as good as none.
-    if (source == 0 || destination == 0 || ! (std::abs (amount) >= 0.01f))
+    if (source == Corvelle::ModSource::none || destination == Corvelle::ModDestination::none || ! (std::abs (amount) >= 0.01f))
         return false;
     if (nextModSlot > 4)
         return false;
     const auto slot = "mod" + juce::String (nextModSlot++);
-    set (slot + "_src", (float) source);
-    set (slot + "_dst", (float) destination);
+    set (slot + "_src", (float) Corvelle::toInt (source));
+    set (slot + "_dst", (float) Corvelle::toInt (destination));
     set (slot + "_amt", clampValue (amount, -1.0f, 1.0f));
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "engine/ModRouting.h"
+
 #include <array>
 #include <map>
 
@@ -35,7 +37,7 @@ struct Builder
     void unison (int voices, float detune, float spread);
     void env (const juce::String& prefix, float attack, float decay, float sustain, float release);
     // False when the routing is trivial (no source, no destination, |amount| < 0.01) or the matrix is full.
-    bool mod (int source, int destination, float amount);
+    bool mod (Corvelle::ModSource source, Corvelle::ModDestination destination, float amount);
 };
 
 // The neutral starting sound: silent oscillators, empty matrix, effects and note generators off.

@@ -1,3 +1,4 @@
+#include "engine/ModRouting.h"
 #include "import/ResponseTables.h"
 #include "import/SerumSteps.h"
 
@@ -106,7 +107,7 @@ void srWriteEffects (Patch& p, const SrEffects& fx)
 void srMultibandCompressor (Patch& p, NoteList& notes)
 {
     p.set ("amp_sustain", std::sqrt (clampValue (srPatchValue (p, "amp_sustain", 1), 0.0f, 1.0f)));
-    auto routesToPitch = [&p] (const char* id) { return std::lround (srPatchValue (p, id, 0)) == 3; };
+    auto routesToPitch = [&p] (const char* id) { return std::lround (srPatchValue (p, id, 0)) == Corvelle::toInt (Corvelle::ModDestination::pitch); };
     const float semis = srPatchValue (p, "filter_env_semis", 0);
     // The pitch envelope rule borrows the filter envelope; its depth is not a filter range then.
     if (! routesToPitch ("mod1_dst") && ! routesToPitch ("mod2_dst") && semis > 0)

@@ -64,7 +64,8 @@ bool srLfoPitchEnvelope (Builder& b, const SrCurve& curve, float amount, double 
         return false;
     }
     oneShot (b, period, 0.005f);
-    b.mod (4, 3, clampValue (semitones / 12.0f, -1.0f, 1.0f)); // Filter Env -> Pitch, 12 semitones a unit
+    // 12 semitones a unit.
+    b.mod (Corvelle::ModSource::filterEnv, Corvelle::ModDestination::pitch, clampValue (semitones / 12.0f, -1.0f, 1.0f));
     fixedTempoNote (synced, notes);
     notes.add (std::abs (semitones) > 12.0f ? "pitch envelope (LFO envelope mode) limited to 12 st"
                                                 : "pitch envelope (LFO envelope mode) via the filter envelope");

@@ -4,8 +4,8 @@ namespace PresetImport::Spire
 {
 namespace
 {
-    enum Source { lfo2 = 2, ampEnv = 3, filterEnv = 4 };
-    constexpr int pitchDestination = 3;
+    using Corvelle::ModSource;
+    constexpr auto pitchDestination = Corvelle::ModDestination::pitch;
 
     // Up to 24 semitones of one envelope's pitch modulation, in at most two slots of 12.
     void envelopePitchRoute (Translation& t, int k)
@@ -13,8 +13,9 @@ namespace
         const float p = t.pitchEnvAmount[size_t (k - 1)];
         if (std::abs (p) < 0.05f)
             return;
-        const int source = k == 1 ? ampEnv : (k == t.filterEnv || k == t.pitchEnv) ? filterEnv : 0;
-        if (source == 0)
+        const auto source = k == 1 ? ModSource::ampEnv
+                                   : (k == t.filterEnv || k == t.pitchEnv) ? ModSource::filterEnv : ModSource::none;
+        if (source == ModSource::none)
             return t.notes.add ("pitch envelope not mapped");
         if (! (std::abs (p) > 0.05f))
             return;
@@ -122,7 +123,7 @@ void pitchRoutes (Translation& t)
     if (t.pitchLfo != 0)
     {
         const float amount = std::clamp (t.pitchLfoResult.depth * t.pitchLfoAmount[size_t (t.pitchLfo - 1)] / 12, -1.0f, 1.0f);
-        if (! t.builder.mod (lfo2, pitchDestination, amount))
+        if (! t.builder.mod (ModSource::lfo2, pitchDestination, amount))
             t.notes.add ("pitch LFO not mapped");
     }
     for (int k = 1; k <= 4; ++k)

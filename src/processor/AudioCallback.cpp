@@ -179,7 +179,7 @@ void CorvelleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         buffer.clear();
         for (auto* v : voiceList)
             if (v != nullptr)
-                v->startMode = 0;
+                v->startMode = SynthVoice::StartMode::full;
         stopAllVoicesNow();
         resetHighPass (highPass);
         fadeHighPass = highPass;

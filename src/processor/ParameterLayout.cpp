@@ -1,5 +1,7 @@
 #include "processor/ParameterLayout.h"
 
+#include "engine/ModRouting.h"
+
 #include <cmath>
 
 static_assert (ParameterLayout::numParams == 131, "the layout publishes 131 parameters");
@@ -282,14 +284,19 @@ juce::AudioProcessorValueTreeState::ParameterLayout ParameterLayout::create()
         linear ("seq_step_" + juce::String (n), "Seq Step " + juce::String (n), 0.0f, 1.0f, 0.5f);
 
     // Slot 1: LFO 1 -> Cutoff, slot 2: Filter Env -> Cutoff, both at 0.25; slots 3 and 4 empty.
-    struct SlotDefault { int source, dest; float amount; };
-    const SlotDefault slotDefaults[] { { 1, 1, 0.25f }, { 4, 1, 0.25f }, { 0, 0, 0.0f }, { 0, 0, 0.0f } };
+    using Corvelle::ModSource;
+    using Corvelle::ModDestination;
+    struct SlotDefault { ModSource source; ModDestination dest; float amount; };
+    const SlotDefault slotDefaults[] { { ModSource::lfo1, ModDestination::cutoff, 0.25f },
+                                       { ModSource::filterEnv, ModDestination::cutoff, 0.25f },
+                                       { ModSource::none, ModDestination::none, 0.0f },
+                                       { ModSource::none, ModDestination::none, 0.0f } };
     for (int n = 1; n <= 4; ++n)
     {
         const auto& d = slotDefaults[n - 1];
         const juce::String id ("mod" + juce::String (n)), name ("Mod " + juce::String (n));
-        choice (id + "_src", name + " Source", modSourceNames(), d.source, 1);
-        choice (id + "_dst", name + " Dest", modDestNames(), d.dest, 1);
+        choice (id + "_src", name + " Source", modSourceNames(), Corvelle::toInt (d.source), 1);
+        choice (id + "_dst", name + " Dest", modDestNames(), Corvelle::toInt (d.dest), 1);
         fine (id + "_amt", name + " Amount", -1.0f, 1.0f, d.amount);
     }
 

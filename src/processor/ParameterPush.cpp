@@ -106,8 +106,8 @@ SynthVoice::ModSlot CorvelleAudioProcessor::resolveModSlot (int slot) const noex
             return {};
 
     SynthVoice::ModSlot m;
-    m.src = juce::jlimit (0, 11, (int) paramValue ((AP) base));
-    m.dst = juce::jlimit (0, 15, (int) paramValue ((AP) (base + 1)));
+    m.src = juce::jlimit (0, Corvelle::toInt (Corvelle::ModSource::last), (int) paramValue ((AP) base));
+    m.dst = juce::jlimit (0, Corvelle::toInt (Corvelle::ModDestination::last), (int) paramValue ((AP) (base + 1)));
     m.amount = juce::jlimit (-1.0f, 1.0f, paramValue ((AP) (base + 2)));
     return m;
 }

@@ -61,7 +61,7 @@ void VoiceModeSynth::noteOn (int midiChannel, int midiNoteNumber, float velocity
 
     if (voice->stealFading)
     {
-        voice->startMode = 0;
+        voice->startMode = SynthVoice::StartMode::full;
         voice->stopNote (0.0f, false);
     }
 
@@ -78,7 +78,8 @@ void VoiceModeSynth::noteOn (int midiChannel, int midiNoteNumber, float velocity
     }
 
     if (voice->isVoiceActive())
-        voice->startMode = voiceMode == 1 ? 1 : (held > 0 ? 3 : 2);
+        voice->startMode = voiceMode == 1 ? SynthVoice::StartMode::glideRetrigger
+                                          : (held > 0 ? SynthVoice::StartMode::glideOnly : SynthVoice::StartMode::jump);
     else
         voice->glideSource = voiceMode == 1 ? (float) lastNote : -1.0f;
 
@@ -115,7 +116,7 @@ void VoiceModeSynth::noteOff (int midiChannel, int midiNoteNumber, float velocit
     {
         // Back to the previous held note: glide only, velocity, envelopes and LFOs kept.
         const int previous = heldNotes[heldCount - 1];
-        voice->startMode = 3;
+        voice->startMode = SynthVoice::StartMode::glideOnly;
         startVoice (voice, sound, midiChannel, previous, 0.0f);
         lastNote = previous;
         return;

@@ -7,6 +7,8 @@
 #include <limits>
 
 using namespace PresetImport;
+using Corvelle::ModDestination;
+using Corvelle::ModSource;
 
 namespace
 {
@@ -56,7 +58,7 @@ TEST (ImportBuilder, EveryWriteLandsInsideTheProcessorsRange)
         w.b.env ("amp", v, v, v, v);
         w.b.env ("fenv", v, v, v, v);
         for (int k = 0; k < 5; ++k)
-            w.b.mod (1 + k, 1 + k, v);
+            w.b.mod (static_cast<ModSource> (1 + k), static_cast<ModDestination> (1 + k), v);
 
         CorvelleAudioProcessor processor;
         for (auto* p : processor.getParameters())
@@ -77,17 +79,17 @@ TEST (ImportBuilder, EveryWriteLandsInsideTheProcessorsRange)
 TEST (ImportBuilder, ModulationSlotsFillInOrderAndSkipTrivialRoutings)
 {
     Written w;
-    EXPECT_FALSE (w.b.mod (3, 1, 0.005f));
-    EXPECT_FALSE (w.b.mod (0, 1, 0.5f));
-    EXPECT_FALSE (w.b.mod (3, 0, 0.5f));
+    EXPECT_FALSE (w.b.mod (ModSource::ampEnv, ModDestination::cutoff, 0.005f));
+    EXPECT_FALSE (w.b.mod (ModSource::none, ModDestination::cutoff, 0.5f));
+    EXPECT_FALSE (w.b.mod (ModSource::ampEnv, ModDestination::none, 0.5f));
     EXPECT_EQ (w.b.nextModSlot, 1);
     EXPECT_TRUE (w.patch.params.empty());
 
-    EXPECT_TRUE (w.b.mod (3, 1, -0.01f));
-    EXPECT_TRUE (w.b.mod (1, 2, 2.5f));
-    EXPECT_TRUE (w.b.mod (2, 3, -3.0f));
-    EXPECT_TRUE (w.b.mod (4, 5, 0.25f));
-    EXPECT_FALSE (w.b.mod (5, 6, 0.5f));
+    EXPECT_TRUE (w.b.mod (ModSource::ampEnv, ModDestination::cutoff, -0.01f));
+    EXPECT_TRUE (w.b.mod (ModSource::lfo1, ModDestination::resonance, 2.5f));
+    EXPECT_TRUE (w.b.mod (ModSource::lfo2, ModDestination::pitch, -3.0f));
+    EXPECT_TRUE (w.b.mod (ModSource::filterEnv, ModDestination::amp, 0.25f));
+    EXPECT_FALSE (w.b.mod (ModSource::velocity, ModDestination::osc1Shape, 0.5f));
     EXPECT_EQ (w.b.nextModSlot, 5);
     EXPECT_EQ (w["mod1_amt"], -0.01f);
     EXPECT_EQ (w["mod2_amt"], 1.0f);
