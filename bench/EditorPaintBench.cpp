@@ -11,6 +11,7 @@
 struct EditorProbe
 {
     static void tick (CorvelleAudioProcessorEditor& e) { e.timerCallback(); }
+    static void openBrowser (CorvelleAudioProcessorEditor& e) { e.openBrowser(); }
     static void dropChrome (CorvelleAudioProcessorEditor& e) { e.chromeImage = {}; }
 };
 
@@ -73,12 +74,15 @@ void timerTickWith16Voices (benchmark::State& state, bool paint)
     }
 }
 
-// One tick on which nothing changed (browser closed): the cost every 33 ms of an open window
-// that sits idle. Every sixth tick runs the edited check, every third the caption and status.
-void timerTickIdle (benchmark::State& state)
+// One tick on which nothing changed, with the preset browser closed or open over the sections:
+// the cost every 33 ms of an open window that sits idle. Every sixth tick runs the edited check,
+// every third the caption and status.
+void timerTickIdle (benchmark::State& state, bool browserOpen)
 {
     Window w;
     auto& editor = static_cast<CorvelleAudioProcessorEditor&> (*w.editor);
+    if (browserOpen)
+        EditorProbe::openBrowser (editor);
     for (int i = 0; i < 12; ++i)
         EditorProbe::tick (editor);
     for (auto _ : state)
@@ -86,7 +90,8 @@ void timerTickIdle (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (timerTickIdle)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (timerTickIdle, browser_closed, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (timerTickIdle, browser_open, true)->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (paintWindow, cached_chrome_1190, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (paintWindow, chrome_rebuilt_1190, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTickWith16Voices, tick_only, false)->Unit (benchmark::kMillisecond);

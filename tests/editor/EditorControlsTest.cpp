@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace
 {
 const juce::String knobHint = juce::String::fromUTF8 (" \xc2\xb7 Shift: fine \xc2\xb7 Double-click: reset \xc2\xb7 Right-click: menu");
+// The limiter ceiling resets to its own value and has no slider menu, only typed entry.
+const juce::String ceilingHint = juce::String::fromUTF8 (" \xc2\xb7 Shift: fine \xc2\xb7 Double-click: \xe2\x88\x92"
+                                                         "1.0 \xc2\xb7 Right-click: enter a value");
 
 float plainOf (CorvelleAudioProcessor& p, const char* id)
 {
@@ -64,7 +69,14 @@ TEST (EditorControls, EveryControlIsDescribedAndHasHelp)
                     controls.end());
     ASSERT_GE (controls.size(), 150u);
 
+    // Every section a control may belong to.
+    const std::set<juce::String> sections {
+        "OSC 1", "OSC 2", "OSC 3", "OSC 4", "OSCILLATORS", "MIXER", "FILTER", "AMP ENVELOPE", "FILTER ENVELOPE", "LFO 1", "LFO 2",
+        "VOICE", "OUTPUT", "CHORUS", "DELAY", "COLOUR", "REVERB", "EFFECTS", "SEQUENCER", "MACROS", "MOD MATRIX", "ARP / CHORD",
+        "KEYBOARD", "PRESET", "A/B", "EDIT", "MENU", "QUALITY", "MASTER"
+    };
     int knobsWithHint = 0;
+    int masterKnobsWithHint = 0;
     for (auto* c : controls)
     {
         SCOPED_TRACE ((c->getName() + " / " + c->getTitle()).toStdString());
@@ -80,21 +92,46 @@ TEST (EditorControls, EveryControlIsDescribedAndHasHelp)
         const auto tip = client->getTooltip();
         EXPECT_TRUE (tip.isNotEmpty());
 
+        EXPECT_EQ (sections.count (props["section"].toString()), 1u) << props["section"].toString();
+
         auto* slider = dynamic_cast<juce::Slider*> (c);
-        const bool wantsHint = slider != nullptr && slider->getSliderStyle() != juce::Slider::LinearBarVertical
-                               && ! props.contains ("wheel") && ! EditorProbe::isMasterControl (*editor, c);
-        if (wantsHint && ! EditorProbe::isDelayTimeControl (*editor, c))
+        const bool knob = slider != nullptr && slider->getSliderStyle() != juce::Slider::LinearBarVertical && ! props.contains ("wheel");
+        const bool master = EditorProbe::isMasterControl (*editor, c);
+        if (EditorProbe::isDelayTimeControl (*editor, c))
+            continue;  // their help names the sync state, checked below
+        const auto& hint = master ? ceilingHint : knobHint;
+        if (knob)
         {
-            EXPECT_TRUE (tip.endsWith (knobHint));
-            EXPECT_EQ (countOf (tip, knobHint), 1);
-            ++knobsWithHint;
+            EXPECT_TRUE (tip.endsWith (hint));
+            EXPECT_EQ (countOf (tip, hint), 1);
+            ++(master ? masterKnobsWithHint : knobsWithHint);
         }
-        else if (! EditorProbe::isDelayTimeControl (*editor, c))
+        else
         {
-            EXPECT_FALSE (tip.contains ("Right-click: menu"));
+            EXPECT_FALSE (tip.contains ("Right-click:"));
         }
     }
     EXPECT_GE (knobsWithHint, 60);
+    EXPECT_EQ (masterKnobsWithHint, 1);
+
+    // The master field's controls: their place in the status bar and what a screen reader says.
+    auto& panel = EditorProbe::masterPanel (*editor);
+    struct Described
+    {
+        juce::Component& control;
+        const char* label;
+        const char* title;
+    };
+    for (const auto& d : { Described { panel.resetButton, "Reset meters", "Master reset meters" },
+                           Described { panel.limiterButton, "Limiter", "Limiter" },
+                           Described { panel.ceilingKnob, "Ceiling", "Limiter ceiling" } })
+    {
+        EXPECT_EQ (d.control.getProperties()["section"].toString(), "MASTER");
+        EXPECT_EQ (d.control.getProperties()["label"].toString(), d.label);
+        EXPECT_EQ (d.control.getTitle(), d.title);
+    }
+    EXPECT_EQ (panel.resetButton.getTooltip(), "Clear the peak maxima and the integrated loudness");
+    EXPECT_TRUE (panel.limiterButton.getTooltip().startsWith ("True-peak limiter, the last stage of the output"));
 
     // The four hidden delay sliders are described too, though never shown.
     for (size_t i = 0; i < 4; ++i)

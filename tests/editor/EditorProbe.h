@@ -84,6 +84,7 @@ struct EditorProbe
     // The controls' help, typed entry and strokes.
     static bool isInsideBrowser (Editor& e, juce::Component* c) { return e.browser != nullptr && (c == e.browser.get() || e.browser->isParentOf (c)); }
     static bool isMasterControl (Editor& e, juce::Component* c) { return e.masterPanel->isParentOf (c); }
+    static MasterPanel& masterPanel (Editor& e) { return *e.masterPanel; }
     static bool isDelayTimeControl (Editor& e, juce::Component* c) { return c == &e.fxKnobs[4] || c == &e.delaySyncKnob; }
     static void typeValue (Editor& e, juce::Slider& s, const juce::String& text) { e.applyTypedValue (s, text); }
     static juce::KeyListener& keySteps (Editor& e) { return e.keySteps; }

@@ -131,11 +131,11 @@ TEST_F (PresetStepping, ThreeLoadsAndARevertInOneOpeningAreOneUndoStep)
         browser.callbacks.onLoad (factory (name));
     EXPECT_EQ (p->getCurrentPresetName(), "Warm Analog Pad");
     EXPECT_EQ (undo.size(), before + 1);
-    // Revert merges into the same step (which, back at the opening sound, changes nothing and
-    // goes); one more audition still makes only that one step.
+    // Revert merges into the same step, which, back at the opening sound, changes nothing and
+    // goes; one more audition makes one step again.
     browser.callbacks.onRevert();
     EXPECT_EQ (p->getCurrentPresetName(), opening);
-    EXPECT_LE (undo.size(), before + 1);
+    EXPECT_EQ (undo.size(), before);
     browser.callbacks.onLoad (factory ("Glass Bell"));
     EXPECT_EQ (undo.size(), before + 1);
     EXPECT_EQ (undo.back().label, "Load Glass Bell");
