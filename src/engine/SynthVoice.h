@@ -291,6 +291,11 @@ private:
     OsBlock beginOsBlock (OversampledPath& path, int numSamples, int numChannels) noexcept;
     void renderOscillatorsOs (OsBlock& b, Bank& bank) noexcept;
     void prepareOscRamp (const OsBlock& b, int osc, int subSamples, OscRamp& ramp) noexcept;
+    bool canRenderCopiesTogether (const Bank::value_type& copies, int n, int numSamples, const OscRamp& r) const noexcept;
+    void renderCopiesOs (const OsBlock& b, Bank::value_type& copies, int osc, int subSamples, const OscRamp& r,
+                         float* outL, float* outR) noexcept;
+    void stepCopyOnGrid (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
+                         const OscRamp& r) noexcept;
     void renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
                        const OscRamp& ramp, float* outL, float* outR) noexcept;
     void foldDownDoubleRate (OsBlock& b) noexcept;
@@ -376,6 +381,14 @@ private:
     float oscRamp[2 * maxOsBlock] {};
     float oscShapes[2 * maxOsBlock] {};
     float copyOut[2 * maxOsBlock] {};
+    // Oversampled: the copies' steps of one sub-block, their gains and integrators in SIMD lanes,
+    // and the shape of every sub-sample.
+    VoiceSimd::OsSteps osSteps;
+    VoiceSimd::Lanes osLanes;
+    alignas (64) float osGainL[VoiceSimd::Lanes::width] {};
+    alignas (64) float osGainR[VoiceSimd::Lanes::width] {};
+    alignas (64) float osIntegrator[VoiceSimd::Lanes::width] {};
+    float osShapeRun[2 * maxOsBlock] {};
     // ECO: the copies of one oscillator in SIMD lanes, and their waves for a sub-block.
     VoiceSimd::Lanes ecoLanes;
     alignas (64) float ecoWaves[maxSubBlock * VoiceSimd::Lanes::width] {};

@@ -119,6 +119,11 @@ void SynthVoice::renderOscillatorsOs (OsBlock& b, Bank& bank) noexcept
             continue;
 
         const int copies = oscUnison[(size_t) j] ? unisonVoices : 1;
+        if (copies > 1 && canRenderCopiesTogether (bank[(size_t) j], copies, b.numSamples, ramp))
+        {
+            renderCopiesOs (b, bank[(size_t) j], j, Fo, ramp, outL, outR);
+            continue;
+        }
         for (int k = 0; k < copies; ++k)
             renderCopyOs (b, bank[(size_t) j][(size_t) k], j, k, Fo, ramp, outL, outR);
     }
@@ -213,6 +218,130 @@ void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc
             outL[u] += y * gl;
             outR[u] += y * gr;
         }
+    }
+}
+
+// The copies of a unison oscillator go through the SIMD kernel unless a copy seeds its Triangle on
+// this sub-block (a fresh start or a resync) or a balanced Triangle is shaped (its gain follows the
+// pitch copy by copy).
+bool SynthVoice::canRenderCopiesTogether (const Bank::value_type& copies, int n, int numSamples,
+                                          const OscRamp& r) const noexcept
+{
+    const auto& first = copies[0];
+    if (! VoiceSimd::hasOsKernel ((int) first.waveform) || ! first.kinkCorrection || ! first.detunedSecondBlep)
+        return false;
+    for (int k = 0; k < n; ++k)
+        if (copies[(size_t) k].freshStart || copies[(size_t) k].triangleResync)
+            return false;
+    if (first.waveform == WavetableOscillator::Triangle && first.balancedTriangle)
+        for (int i = 0; i < numSamples; ++i)
+            if (r.active[i] && (r.shapeMoves[i] || r.heldShape[i] != 0.5f))
+                return false;
+    return true;
+}
+
+// All copies of one oscillator: their phases stepped host sample by host sample exactly as one copy
+// is, then every sub-sample of every copy rendered side by side in SIMD lanes and mixed.
+void SynthVoice::renderCopiesOs (const OsBlock& b, Bank::value_type& copies, int osc, int Fo, const OscRamp& r,
+                                 float* outL, float* outR) noexcept
+{
+    const int n = unisonVoices;
+    constexpr int W = VoiceSimd::Lanes::width;
+    float lastShape = copies[0].shape;
+    for (int i = 0; i < b.numSamples; ++i)
+    {
+        if (! r.active[i])
+            continue;
+        float* shapes = osShapeRun + i * Fo;
+        if (r.shapeMoves[i])
+            std::copy_n (oscShapes + i * Fo, Fo, shapes);
+        else
+            std::fill_n (shapes, Fo, r.heldShape[i]);
+        lastShape = shapes[Fo - 1];
+    }
+
+    // On the 48 kHz grid the copies step host sample by host sample as one copy does; off it the
+    // kernel steps them itself.
+    const bool onGrid = copies[0].gridRatio > 0.0;
+    for (int k = 0; k < n; ++k)
+    {
+        auto& o = copies[(size_t) k];
+        if (onGrid)
+            stepCopyOnGrid (b, o, osc, k, Fo, r);
+        else
+        {
+            osLanes.phase[k] = o.phase;
+            osLanes.phase2[k] = o.phase2;
+            osLanes.frequency[k] = o.frequency;
+            osLanes.increment[k] = o.increment;
+            osLanes.position[k] = b.unison.x[k];
+        }
+        osIntegrator[k] = o.integrator;
+        osGainL[k] = b.unison.left[k];
+        osGainR[k] = b.unison.right[k];
+    }
+    for (int k = n; k < W; ++k)
+        osIntegrator[k] = osGainL[k] = osGainR[k] = 0.0f;
+
+    VoiceSimd::OsBlock block;
+    block.waveform = (int) copies[0].waveform;
+    block.copies = n;
+    block.numSamples = b.numSamples;
+    block.subSamples = Fo;
+    block.mirror = b.mirror;
+    block.leak = copies[0].leak;
+    block.active = r.active;
+    block.shape = osShapeRun;
+    block.ramp = oscRamp;
+    block.gainL = osGainL;
+    block.gainR = osGainR;
+    block.steps = onGrid ? &osSteps : nullptr;
+    block.lanes = &osLanes;
+    block.hz = ctl.freq[osc];
+    block.detune = ctl.detune;
+    block.hostRate = (float) copies[0].sampleRate;
+    block.integrator = osIntegrator;
+    block.outL = outL;
+    block.outR = outR;
+    VoiceSimd::renderOs (block);
+
+    bool any = false;
+    for (int i = 0; i < b.numSamples; ++i)
+        any = any || r.active[i];
+    for (int k = 0; k < n; ++k)
+    {
+        auto& o = copies[(size_t) k];
+        o.integrator = osIntegrator[k];
+        if (! any)
+            continue;
+        o.shape = lastShape;
+        if (! onGrid)
+        {
+            o.phase = osLanes.phase[k];
+            o.phase2 = osLanes.phase2[k];
+            o.frequency = osLanes.frequency[k];
+            o.increment = osLanes.increment[k];
+        }
+    }
+}
+
+// One copy's steps on the 48 kHz grid for every active host sample of the sub-block.
+void SynthVoice::stepCopyOnGrid (const OsBlock& b, WavetableOscillator& o, int osc, int k, int Fo,
+                                 const OscRamp& r) noexcept
+{
+    constexpr int W = VoiceSimd::Lanes::width;
+    const float x = b.unison.x[k];
+    for (int i = 0; i < b.numSamples; ++i)
+    {
+        if (! r.active[i])
+            continue;
+        o.setFrequency (Unison::frequency (x, ctl.detune[i], ctl.freq[osc][i]));
+        o.beginOversampledSample (Fo);
+        osSteps.phase[i * W + k] = o.stepPhase;
+        osSteps.phase2[i * W + k] = o.stepPhase2;
+        osSteps.sub[i * W + k] = o.subIncrement;
+        o.endOversampledSample();
+        o.increment = o.subIncrement; // as the sub-samples leave it on the grid
     }
 }
 

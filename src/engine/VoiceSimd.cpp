@@ -11,6 +11,7 @@
 
 #include "engine/VoiceSimd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,21 +28,24 @@ using V = hn::Vec<D>;
 constexpr int saw = 0, pulse = 1, triangle = 2, sine = 3, supersaw = 4;
 
 // v < lo ? lo : (hi < v ? hi : v), as std::clamp.
-HWY_INLINE V Clamp (D d, V v, float lo, float hi)
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE V Clamp (DT d, V v, float lo, float hi)
 {
     const V l = hn::Set (d, lo), h = hn::Set (d, hi);
     return hn::IfThenElse (hn::Lt (v, l), l, hn::IfThenElse (hn::Lt (h, v), h, v));
 }
 
 // x >= 1 ? x - 1 : x, twice: phases stay below 1.5.
-HWY_INLINE V Wrap (D d, V x)
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE V Wrap (DT d, V x)
 {
     const V one = hn::Set (d, 1.0f);
     x = hn::IfThenElse (hn::Ge (x, one), hn::Sub (x, one), x);
     return hn::IfThenElse (hn::Ge (x, one), hn::Sub (x, one), x);
 }
 
-HWY_INLINE V PolyBlep (D d, V t, V dt)
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE V PolyBlep (DT d, V t, V dt)
 {
     const V zero = hn::Zero (d), one = hn::Set (d, 1.0f), two = hn::Set (d, 2.0f);
     const V x1 = hn::Div (t, dt);
@@ -53,7 +57,8 @@ HWY_INLINE V PolyBlep (D d, V t, V dt)
 }
 
 // t < k ? 0.5 t / k : 0.5 + 0.5 (t - k) / (1 - k)
-HWY_INLINE V Bend (D d, V t, V k)
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE V Bend (DT d, V t, V k)
 {
     const V half = hn::Set (d, 0.5f), one = hn::Set (d, 1.0f);
     const V rising = hn::Div (hn::Mul (half, t), k);
@@ -62,7 +67,8 @@ HWY_INLINE V Bend (D d, V t, V k)
 }
 
 // +1 below w, -1 above, with both steps smoothed.
-HWY_INLINE V Rectangle (D d, V t, V dt, V w)
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE V Rectangle (DT d, V t, V dt, V w)
 {
     const V one = hn::Set (d, 1.0f);
     const V y = hn::IfThenElse (hn::Lt (t, w), one, hn::Neg (one));
@@ -71,7 +77,8 @@ HWY_INLINE V Rectangle (D d, V t, V dt, V w)
     return hn::Add (y, hn::Sub (PolyBlep (d, t, dt), PolyBlep (d, t2, dt)));
 }
 
-HWY_INLINE V Ramp (D d, V t, V dt)
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE V Ramp (DT d, V t, V dt)
 {
     return hn::Sub (hn::Sub (hn::Mul (hn::Set (d, 2.0f), t), hn::Set (d, 1.0f)), PolyBlep (d, t, dt));
 }
@@ -166,6 +173,170 @@ void RenderEco (Lanes& lanes, const EcoBlock& b)
     }
 }
 
+// The BLAMP residual of WavetableOscillator::blamp for the distance d (wrapped) and increment dt.
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE V Blamp (DT d, V dist, V dt)
+{
+    const V half = hn::Set (d, 0.5f), one = hn::Set (d, 1.0f);
+    dist = hn::IfThenElse (hn::Gt (dist, half), hn::Sub (dist, one),
+                           hn::IfThenElse (hn::Lt (dist, hn::Neg (half)), hn::Add (dist, one), dist));
+    const V distance = hn::Abs (dist);
+    const V a = hn::Div (distance, dt);
+    const V r = hn::Sub (one, a);
+    const V value = hn::Mul (hn::Mul (hn::Mul (r, r), r), hn::Set (d, 1.0f / 6.0f));
+    const auto inReach = hn::And (hn::And (hn::Gt (dt, hn::Zero (d)), hn::Lt (distance, dt)), hn::Lt (a, one));
+    return hn::IfThenElseZero (inReach, value);
+}
+
+// One sub-sample of wave W for every lane at phases t, t2 with increment dt and the shared shape s.
+template <int W, class DT, class V = hn::Vec<DT>>
+HWY_INLINE V OsWave (DT d, V t, V t2, V dt, float s, V& integ, float leak)
+{
+    const V one = hn::Set (d, 1.0f), two = hn::Set (d, 2.0f);
+    if constexpr (W == saw || W == sine)
+    {
+        const float k = 0.64f * s + 0.18f;
+        const V kv = hn::Set (d, k);
+        const V u = Bend (d, t, kv);
+        const bool kink = s != 0.5f;
+        if constexpr (W == saw)
+        {
+            V y = hn::Sub (hn::Sub (hn::Mul (two, u), one), PolyBlep (d, t, dt));
+            if (kink)
+            {
+                const V change = hn::Mul (hn::Set (d, 1.0f / (1.0f - k) - 1.0f / k), dt);
+                y = hn::Add (y, hn::Sub (hn::Mul (change, Blamp (d, hn::Sub (t, kv), dt)), hn::Mul (change, Blamp (d, t, dt))));
+            }
+            return y;
+        }
+        else
+        {
+            constexpr float pi = 3.14159265f;
+            V y = hn::Sin (d, hn::Mul (hn::Set (d, 6.2831855f), u));
+            if (kink)
+            {
+                const V c = hn::Mul (hn::Set (d, pi / k - pi / (1.0f - k)), dt);
+                y = hn::Add (y, hn::Mul (c, hn::Add (Blamp (d, hn::Sub (t, kv), dt), Blamp (d, t, dt))));
+            }
+            return y;
+        }
+    }
+    else if constexpr (W == pulse)
+    {
+        return Rectangle (d, t, dt, hn::Set (d, 0.84f * s + 0.08f));
+    }
+    else if constexpr (W == triangle)
+    {
+        const V v = Rectangle (d, t, dt, hn::Set (d, 0.6f * s + 0.2f));
+        integ = hn::Mul (Clamp (d, hn::Add (integ, hn::Mul (hn::Mul (two, dt), v)), -1.2f, 1.2f), hn::Set (d, leak));
+        return hn::Mul (integ, hn::Set (d, 1.8f));
+    }
+    else
+    {
+        const V a = Ramp (d, t, dt);
+        const V c = Ramp (d, t2, hn::Mul (hn::Set (d, 1.0073f), dt));
+        const V mixB = hn::Set (d, 0.5f * s + 0.5f);
+        return hn::Mul (hn::Add (hn::Mul (a, hn::Set (d, 0.6f)), hn::Mul (c, mixB)), hn::Set (d, 0.85f));
+    }
+}
+
+template <int W>
+void RenderOsAs (const OsBlock& b)
+{
+    // Eight copies at most: wider vectors would only carry padding.
+    using D8 = hn::CappedTag<float, 8>;
+    using V = hn::Vec<D8>;
+    const D8 d;
+    const int N = (int) hn::Lanes (d);
+    const int F = b.subSamples;
+    const OsSteps* st = b.steps;
+    for (int k0 = 0; k0 < b.copies; k0 += N)
+    {
+        const auto live = hn::FirstN (d, (size_t) (b.copies - k0));
+        V integ = hn::Load (d, b.integrator + k0);
+        const V gl = hn::Load (d, b.gainL + k0);
+        const V gr = hn::Load (d, b.gainR + k0);
+        const bool stepping = b.steps == nullptr;
+        V phase = hn::Zero (d), phase2 = phase, freq = phase, inc = phase, pos = phase;
+        if (stepping)
+        {
+            phase = hn::Load (d, b.lanes->phase + k0);
+            phase2 = hn::Load (d, b.lanes->phase2 + k0);
+            freq = hn::Load (d, b.lanes->frequency + k0);
+            inc = hn::Load (d, b.lanes->increment + k0);
+            pos = hn::Load (d, b.lanes->position + k0);
+        }
+        const V one = hn::Set (d, 1.0f), zero = hn::Zero (d), maxHz = hn::Set (d, 20000.0f);
+        const V rate = hn::Set (d, b.hostRate), perSub = hn::Set (d, 1.0f / (float) std::max (F, 1));
+        const V ratio2 = hn::Set (d, 1.0073f);
+        float lastHz = std::numeric_limits<float>::quiet_NaN(), lastDetune = lastHz;
+        V sub = zero;
+        for (int i = 0; i < b.numSamples; ++i)
+        {
+            if (! b.active[i])
+                continue;
+            V start, start2;
+            if (stepping)
+            {
+                // As setFrequency, beginOversampledSample and endOversampledSample off the grid.
+                if (! (b.hz[i] == lastHz && b.detune[i] == lastDetune))
+                {
+                    lastHz = b.hz[i];
+                    lastDetune = b.detune[i];
+                    const V hz = Clamp (d, hn::Mul (hn::Add (hn::Mul (pos, hn::Set (d, lastDetune)), one), hn::Set (d, lastHz)), 0.0f, 20000.0f);
+                    freq = hn::IfThenElse (hn::Gt (hz, zero), hn::IfThenElse (hn::Lt (maxHz, hz), maxHz, hz), zero);
+                    inc = Clamp (d, hn::Div (freq, rate), 0.0f, 0.49f);
+                    sub = hn::Mul (inc, perSub);
+                }
+                start = phase;
+                start2 = phase2;
+                phase = Wrap (d, hn::Add (phase, inc));
+                phase2 = Wrap (d, hn::Add (phase2, hn::Mul (ratio2, inc)));
+            }
+            else
+            {
+                const int row = i * Lanes::width + k0;
+                start = hn::Load (d, st->phase + row);
+                start2 = hn::Load (d, st->phase2 + row);
+                sub = hn::Load (d, st->sub + row);
+            }
+            for (int u = 0; u < F; ++u)
+            {
+                const int at = i * F + u;
+                const V offset = hn::Mul (hn::Set (d, (float) u), sub);
+                const V t = Wrap (d, hn::Add (start, offset));
+                const V t2 = Wrap (d, hn::Add (start2, hn::Mul (ratio2, offset)));
+                const V y = hn::IfThenElseZero (live, OsWave<W> (d, t, t2, sub, b.shape[at], integ, b.leak));
+                const V yr = hn::Mul (y, hn::Set (d, b.ramp[at]));
+                b.outL[at] += hn::GetLane (hn::SumOfLanes (d, hn::Mul (yr, gl)));
+                if (! b.mirror)
+                    b.outR[at] += hn::GetLane (hn::SumOfLanes (d, hn::Mul (yr, gr)));
+            }
+        }
+        hn::Store (integ, d, b.integrator + k0);
+        if (stepping)
+        {
+            hn::Store (phase, d, b.lanes->phase + k0);
+            hn::Store (phase2, d, b.lanes->phase2 + k0);
+            hn::Store (freq, d, b.lanes->frequency + k0);
+            hn::Store (inc, d, b.lanes->increment + k0);
+        }
+    }
+}
+
+void RenderOs (const OsBlock& b)
+{
+    switch (b.waveform)
+    {
+        case saw:      RenderOsAs<saw> (b); break;
+        case pulse:    RenderOsAs<pulse> (b); break;
+        case triangle: RenderOsAs<triangle> (b); break;
+        case sine:     RenderOsAs<sine> (b); break;
+        case supersaw: RenderOsAs<supersaw> (b); break;
+        default:       break;
+    }
+}
+
 // tanh in double lanes, rounded to float: as close to the C library's tanhf as its own rounding.
 using DD = hn::ScalableTag<double>;
 using DF = hn::Rebind<float, DD>;
@@ -204,12 +375,20 @@ namespace VoiceSimd
 {
 HWY_EXPORT (RenderEco);
 HWY_EXPORT (Drive);
+HWY_EXPORT (RenderOs);
 
 bool hasEcoKernel (int waveform) noexcept { return waveform >= 0 && waveform <= 4; }
 
 void renderEco (Lanes& lanes, const EcoBlock& block) noexcept
 {
     HWY_DYNAMIC_DISPATCH (RenderEco) (lanes, block);
+}
+
+bool hasOsKernel (int waveform) noexcept { return waveform >= 0 && waveform <= 4; }
+
+void renderOs (const OsBlock& block) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (RenderOs) (block);
 }
 
 void drive (float* x, int n, float driveGain) noexcept

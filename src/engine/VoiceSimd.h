@@ -40,6 +40,50 @@ struct EcoBlock
 bool hasEcoKernel (int waveform) noexcept;
 void renderEco (Lanes& lanes, const EcoBlock& block) noexcept;
 
+// The start of every host sample of one oversampled sub-block, copy by copy: phases and the phase
+// advance per sub-sample, as WavetableOscillator::beginOversampledSample leaves them. Row i, lane k.
+struct OsSteps
+{
+    static constexpr int maxRows = 32;
+    alignas (64) float phase[maxRows * Lanes::width] {};
+    alignas (64) float phase2[maxRows * Lanes::width] {};
+    alignas (64) float sub[maxRows * Lanes::width] {};
+};
+
+// One oversampled sub-block of an oscillator's copies (Saw, Pulse, Triangle, Sine, Supersaw), every
+// copy in its own lane, as WavetableOscillator::renderSubSamples would render them with kink
+// corrections and the detuned second residual; the Triangle is the plain one (shape 0.5 or not
+// balanced). Each sub-sample's copies are scaled by the level ramp and the copies' gains and added
+// to outL (and outR unless `mirror`).
+struct OsBlock
+{
+    int waveform = 0;
+    int copies = 1;
+    int numSamples = 0;           // host samples
+    int subSamples = 1;           // per host sample
+    bool mirror = false;          // only the left sum
+    float leak = 0.995f;          // Triangle leak
+    const bool* active = nullptr; // per host sample: false leaves it out
+    const float* shape = nullptr; // per sub-sample, 0..1
+    const float* ramp = nullptr;  // per sub-sample
+    const float* gainL = nullptr; // per copy, Lanes::width values (zero past the copies)
+    const float* gainR = nullptr;
+    // Where every host sample starts: `steps`, filled beforehand (phases on the 48 kHz grid), or,
+    // when it is null, stepped here from the lanes' phases at the host rate, with the frequency
+    // hz (1 + position detune) and the increments recomputed only when the pitch moves.
+    const OsSteps* steps = nullptr;
+    Lanes* lanes = nullptr;
+    const float* hz = nullptr;     // per host sample, before detune
+    const float* detune = nullptr; // per host sample
+    float hostRate = 48000.0f;     // the copies' sample rate as float
+    float* integrator = nullptr;  // per copy, Lanes::width values
+    float* outL = nullptr;        // per sub-sample
+    float* outR = nullptr;
+};
+
+bool hasOsKernel (int waveform) noexcept;
+void renderOs (const OsBlock& block) noexcept;
+
 // x = tanh (tanh (x) * drive), in place: the drive stage.
 void drive (float* x, int n, float drive) noexcept;
 } // namespace VoiceSimd
