@@ -240,6 +240,43 @@ HWY_INLINE V OsWave (DT d, V t, V t2, V dt, float s, V& integ, float leak)
     }
 }
 
+#if HWY_TARGET != HWY_SCALAR
+// Adds a + b lane pairs within each 128-bit block: [a0+a2, b0+b2, a1+a3, b1+b3 | ...].
+template <class D8, class V = hn::Vec<D8>>
+HWY_INLINE V PairSums (D8 d, V a, V b)
+{
+    return hn::Add (hn::InterleaveLower (d, a, b), hn::InterleaveUpper (d, a, b));
+}
+
+// The sums of four eight-lane rows, per 128-bit block: [A B C D | A' B' C' D'] with A + A' the sum
+// of row a.
+template <class D8, class V = hn::Vec<D8>>
+HWY_INLINE V Sum4 (D8 d, V a, V b, V c, V e)
+{
+    const hn::Repartition<double, D8> dd;
+    const auto ab = hn::BitCast (dd, PairSums (d, a, b));
+    const auto ce = hn::BitCast (dd, PairSums (d, c, e));
+    return hn::Add (hn::BitCast (d, hn::InterleaveLower (dd, ab, ce)), hn::BitCast (d, hn::InterleaveUpper (dd, ab, ce)));
+}
+
+// out[r] += the sum of row r's eight values, for count (4 or 8) rows of eight.
+template <class D8>
+HWY_INLINE void AddRowSums (D8 d, const float* rows, int count, float* out)
+{
+    const auto s1 = Sum4 (d, hn::Load (d, rows), hn::Load (d, rows + 8), hn::Load (d, rows + 16), hn::Load (d, rows + 24));
+    if (count == 4)
+    {
+        const hn::Half<D8> dh;
+        const auto sums = hn::Add (hn::LowerHalf (dh, s1), hn::UpperHalf (dh, s1));
+        hn::StoreU (hn::Add (hn::LoadU (dh, out), sums), dh, out);
+        return;
+    }
+    const auto s2 = Sum4 (d, hn::Load (d, rows + 32), hn::Load (d, rows + 40), hn::Load (d, rows + 48), hn::Load (d, rows + 56));
+    const auto sums = hn::Add (hn::ConcatLowerLower (d, s2, s1), hn::ConcatUpperUpper (d, s2, s1));
+    hn::StoreU (hn::Add (hn::LoadU (d, out), sums), d, out);
+}
+#endif
+
 template <int W>
 void RenderOsAs (const OsBlock& b)
 {
@@ -271,6 +308,14 @@ void RenderOsAs (const OsBlock& b)
         const V ratio2 = hn::Set (d, 1.0073f);
         float lastHz = std::numeric_limits<float>::quiet_NaN(), lastDetune = lastHz;
         V sub = zero;
+        // With eight lanes the copies' sums of a host sample's four or eight sub-samples are formed
+        // together from their rows instead of one sub-sample at a time.
+#if HWY_TARGET != HWY_SCALAR
+        const bool batched = N == 8 && (F == 4 || F == 8);
+#else
+        const bool batched = false;
+#endif
+        alignas (64) float rowsL[64], rowsR[64];
         for (int i = 0; i < b.numSamples; ++i)
         {
             if (! b.active[i])
@@ -308,10 +353,24 @@ void RenderOsAs (const OsBlock& b)
                 const V t2 = Wrap (d, hn::Add (start2, hn::Mul (ratio2, offset)));
                 const V y = hn::IfThenElseZero (live, OsWave<W> (d, t, t2, sub, b.shape[at], integ, b.leak));
                 const V yr = hn::Mul (y, hn::Set (d, b.ramp[at]));
+                if (batched)
+                {
+                    hn::Store (hn::Mul (yr, gl), d, rowsL + u * 8);
+                    hn::Store (hn::Mul (yr, gr), d, rowsR + u * 8);
+                    continue;
+                }
                 b.outL[at] += hn::GetLane (hn::SumOfLanes (d, hn::Mul (yr, gl)));
                 if (! b.mirror)
                     b.outR[at] += hn::GetLane (hn::SumOfLanes (d, hn::Mul (yr, gr)));
             }
+#if HWY_TARGET != HWY_SCALAR
+            if (batched)
+            {
+                AddRowSums (d, rowsL, F, b.outL + i * F);
+                if (! b.mirror)
+                    AddRowSums (d, rowsR, F, b.outR + i * F);
+            }
+#endif
         }
         hn::Store (integ, d, b.integrator + k0);
         if (stepping)
