@@ -83,6 +83,17 @@ HWY_INLINE V Ramp (DT d, V t, V dt)
     return hn::Sub (hn::Sub (hn::Mul (hn::Set (d, 2.0f), t), hn::Set (d, 1.0f)), PolyBlep (d, t, dt));
 }
 
+// Frequency and increment of the copies at unison positions pos, as Unison::frequency and
+// WavetableOscillator::setFrequency give them.
+template <class DT, class V = hn::Vec<DT>>
+HWY_INLINE void CopyPitch (DT d, V pos, float hz, float detune, V rate, V& freq, V& inc)
+{
+    const V zero = hn::Zero (d), maxHz = hn::Set (d, 20000.0f);
+    const V f = Clamp (d, hn::Mul (hn::Add (hn::Mul (pos, hn::Set (d, detune)), hn::Set (d, 1.0f)), hn::Set (d, hz)), 0.0f, 20000.0f);
+    freq = hn::IfThenElse (hn::Gt (f, zero), hn::IfThenElse (hn::Lt (maxHz, f), maxHz, f), zero);
+    inc = Clamp (d, hn::Div (freq, rate), 0.0f, 0.49f);
+}
+
 template <int W>
 void RenderEcoAs (Lanes& lanes, const EcoBlock& b)
 {
@@ -96,7 +107,7 @@ void RenderEcoAs (Lanes& lanes, const EcoBlock& b)
         V freq = hn::Load (d, lanes.frequency + k0);
         V inc = hn::Load (d, lanes.increment + k0);
         const V pos = hn::Load (d, lanes.position + k0);
-        const V one = hn::Set (d, 1.0f), zero = hn::Zero (d), maxHz = hn::Set (d, 20000.0f);
+        const V one = hn::Set (d, 1.0f);
         const V rate = hn::Set (d, b.hostRate);
         float lastHz = std::numeric_limits<float>::quiet_NaN(), lastDetune = lastHz;
 
@@ -110,9 +121,7 @@ void RenderEcoAs (Lanes& lanes, const EcoBlock& b)
             {
                 lastHz = b.hz[s];
                 lastDetune = b.detune[s];
-                const V hz = Clamp (d, hn::Mul (hn::Add (hn::Mul (pos, hn::Set (d, lastDetune)), one), hn::Set (d, lastHz)), 0.0f, 20000.0f);
-                freq = hn::IfThenElse (hn::Gt (hz, zero), hn::IfThenElse (hn::Lt (maxHz, hz), maxHz, hz), zero);
-                inc = Clamp (d, hn::Div (freq, rate), 0.0f, 0.49f);
+                CopyPitch (d, pos, lastHz, lastDetune, rate, freq, inc);
             }
 
             const V shape = hn::Set (d, b.shape[s]);
@@ -303,7 +312,7 @@ void RenderOsAs (const OsBlock& b)
             inc = hn::Load (d, b.lanes->increment + k0);
             pos = hn::Load (d, b.lanes->position + k0);
         }
-        const V one = hn::Set (d, 1.0f), zero = hn::Zero (d), maxHz = hn::Set (d, 20000.0f);
+        const V zero = hn::Zero (d);
         const V rate = hn::Set (d, b.hostRate), perSub = hn::Set (d, 1.0f / (float) std::max (F, 1));
         const V ratio2 = hn::Set (d, 1.0073f);
         float lastHz = std::numeric_limits<float>::quiet_NaN(), lastDetune = lastHz;
@@ -328,9 +337,7 @@ void RenderOsAs (const OsBlock& b)
                 {
                     lastHz = b.hz[i];
                     lastDetune = b.detune[i];
-                    const V hz = Clamp (d, hn::Mul (hn::Add (hn::Mul (pos, hn::Set (d, lastDetune)), one), hn::Set (d, lastHz)), 0.0f, 20000.0f);
-                    freq = hn::IfThenElse (hn::Gt (hz, zero), hn::IfThenElse (hn::Lt (maxHz, hz), maxHz, hz), zero);
-                    inc = Clamp (d, hn::Div (freq, rate), 0.0f, 0.49f);
+                    CopyPitch (d, pos, lastHz, lastDetune, rate, freq, inc);
                     sub = hn::Mul (inc, perSub);
                 }
                 start = phase;
