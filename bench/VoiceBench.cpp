@@ -74,7 +74,7 @@ void setUpHeavyVoice (SynthVoice& v)
     v.masterGain = 0.1f;
 }
 
-void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality quality, double rate)
+void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality quality, double rate, int numNotes = 16)
 {
     const int blockSize = 512;
 
@@ -99,11 +99,11 @@ void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality qu
     sequencer.prepare (rate, quality != Corvelle::Quality::ECO && std::abs (rate - 48000.0) > 0.5);
 
     juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer notes;
-    for (int i = 0; i < 16; ++i)
-        notes.addEvent (juce::MidiMessage::noteOn (1, 36 + 3 * i, (juce::uint8) 100), 0);
+    juce::MidiBuffer noteOns;
+    for (int i = 0; i < numNotes; ++i)
+        noteOns.addEvent (juce::MidiMessage::noteOn (1, 36 + 3 * i, (juce::uint8) 100), 0);
     buffer.clear();
-    synth.renderNextBlock (buffer, notes, 0, blockSize);
+    synth.renderNextBlock (buffer, noteOns, 0, blockSize);
 
     const juce::MidiBuffer none;
     const int blocksPerSecond = (int) std::lround (rate / blockSize);
@@ -128,8 +128,8 @@ void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality qu
     int active = 0;
     for (int i = 0; i < 32; ++i)
         active += synth.getSynthVoice (i)->isVoiceActive() ? 1 : 0;
-    if (active != 16)
-        state.SkipWithError ("expected 16 sounding voices");
+    if (active != numNotes)
+        state.SkipWithError ("a note is not sounding");
 
     const double audioSeconds = (double) blocksPerSecond * blockSize / rate;
     state.counters["realtime_x"] = benchmark::Counter (audioSeconds * (double) state.iterations(), benchmark::Counter::kIsRate);
@@ -143,6 +143,14 @@ void renderVoices (benchmark::State& state, int filterType, Corvelle::Quality qu
 BENCHMARK_CAPTURE (renderVoices, heavy_eco_48k, -1, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoices, heavy_standard_48k, -1, Corvelle::Quality::STANDARD, 48000.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoices, heavy_studio_48k, -1, Corvelle::Quality::STUDIO, 48000.0)->Unit (benchmark::kMillisecond);
+// The cost per sounding voice stays the same from one voice to sixteen (compare core_percent / notes).
+void renderHeavyNotes (benchmark::State& state, Corvelle::Quality quality)
+{
+    renderVoices (state, -1, quality, 48000.0, (int) state.range (0));
+}
+BENCHMARK_CAPTURE (renderHeavyNotes, standard_48k, Corvelle::Quality::STANDARD)->Arg (1)->Arg (4)->Arg (16)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderHeavyNotes, studio_48k, Corvelle::Quality::STUDIO)->Arg (1)->Arg (4)->Arg (16)->Unit (benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_svf, 0, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoices, eco_48k_16x4x8_ladder, 1, Corvelle::Quality::ECO, 48000.0)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (renderVoices, standard_48k_16x4x8_svf, 0, Corvelle::Quality::STANDARD, 48000.0)->Unit (benchmark::kMillisecond);
