@@ -10,6 +10,10 @@ namespace
 constexpr int qualityEco = 0;
 
 bool isOn (float mix) noexcept { return mix > 0.0001f; }
+
+// Beyond the longest echo, what the chorus, the reverbs and the colour stage's filters need for
+// their tails to show at the output.
+constexpr double idleHoldSeconds = 0.5;
 } // namespace
 
 FxRack::FxRack() = default;
@@ -62,12 +66,15 @@ void FxRack::prepare (double hostSampleRate, int maximumBlockSize, int quality)
 
     dryBuffer.setSize (2, maxSub, false, true, true);
     chorusDryBuffer.setSize (2, maxSub, false, true, true);
+    idle = false;
+    silenceWatch.restart();
 }
 
 void FxRack::setQuality (int quality, bool immediately) noexcept
 {
     oversampledQuality = quality != qualityEco;
-    if (immediately)
+    // Idling, the stages are at rest: nothing to fade.
+    if (immediately || idle)
         colour.switchQualityNow (quality);
     else
         colour.requestQuality (quality);
@@ -76,8 +83,9 @@ void FxRack::setQuality (int quality, bool immediately) noexcept
 //==============================================================================
 void FxRack::updateParameters()
 {
-    const bool snap = snapPending;
-    if (snapPending)
+    // While idling every ramp stands at its target, so the sound that wakes the rack starts there.
+    const bool snap = snapPending || idle;
+    if (snap)
     {
         cleanMix = snapshot.clean ? 1.0f : 0.0f;
         snapPending = false;
@@ -94,6 +102,19 @@ void FxRack::updateParameters()
 
     colour.updateTone (snapshot.tone);
     updateDelaySettings (snap);
+    silenceWatch.setHoldSamples ((int64_t) std::ceil ((idleHoldSeconds + longestDelaySeconds()) * sampleRate));
+}
+
+double FxRack::longestDelaySeconds() const noexcept
+{
+    if (! isOn (snapshot.delayMix) || sampleRate <= 0.0)
+        return 0.0;
+    auto longest = [] (const DelayTaps& t) { return std::max ({ t.timeL, t.timeR, t.repeatL, t.repeatR }); };
+    // A time change queued behind a running cross-fade plays next: its echoes count already.
+    float samples = std::max (longest (delayCurrent), longest (delayTarget));
+    if (delayFadePos < delayFadeLength)
+        samples = std::max (samples, longest (delayPrevious));
+    return (double) samples / sampleRate;
 }
 
 //==============================================================================
@@ -101,8 +122,38 @@ void FxRack::process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<
 {
     const int total = buffer.getNumSamples();
     const int channels = buffer.getNumChannels();
+    const int c2 = std::min (channels, 2);
+    if (c2 <= 0 || total <= 0)
+        return;
 
-    if (total <= maxSub || channels <= 0)
+    const bool inputSilent = buffer.hasBeenCleared()
+                             || Corvelle::isDigitalSilence (buffer.getArrayOfReadPointers(), c2, total);
+    if (idle)
+    {
+        if (inputSilent && second == nullptr)
+            return;  // exact zeros in, exact zeros out
+        idle = false;
+        silenceWatch.restart();
+    }
+
+    processWhole (buffer, second);
+
+    if (second == nullptr && ! colour.isFading()
+        && silenceWatch.quietLongEnough (inputSilent, Corvelle::peakOf (buffer.getArrayOfReadPointers(), c2, total),
+                                         total))
+    {
+        // The tail has died away: clear every stage (the ramps snap at the next update) and idle.
+        reset();
+        idle = true;
+    }
+}
+
+void FxRack::processWhole (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second)
+{
+    const int total = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+
+    if (total <= maxSub)
     {
         processPart (buffer, second);
         return;

@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "effects/ColourStage.h"
+#include "effects/DigitalSilence.h"
 #include "effects/ReverbStage.h"
 
 class FxRack
@@ -72,8 +73,17 @@ public:
     // reverb, tone cutoffs and delay settings.
     void updateParameters();
 
+    // In place on channels 0 and 1. Once the input has been exact zeros and the rack's output has
+    // stayed under the silence floor for longer than its longest echo and tail, the rack clears
+    // itself and idles: its output is exact zeros and it costs next to nothing. The first block
+    // that sounds again (or a side buffer) wakes it, with every stage starting from rest and the
+    // level ramps at their targets.
     void process (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second);
     void reset();
+    bool isIdle() const noexcept { return idle; }
+
+    // The longest echo the delay may still play (0 while the delay is out of the mix), in seconds.
+    double longestDelaySeconds() const noexcept;
 
     // Latency of the oversampled colour paths in host samples (the same for STANDARD and STUDIO).
     int latencySamples() const noexcept { return colour.getLatency(); }
@@ -134,10 +144,13 @@ public:
     float cleanStep = 1.0f / 960.0f;
 
     bool snapPending = true;
+    bool idle = false;
+    Corvelle::SilenceWatch silenceWatch;
     int maxSub = 4096;
     juce::AudioBuffer<float> dryBuffer;
 
 private:
+    void processWhole (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second);
     void processPart (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second);
     void colourStage (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>* second, int channels, int samples);
     ColourStage::Settings colourSettings() const noexcept;

@@ -26,7 +26,7 @@ void CorvelleAudioProcessor::runOutputSide (juce::AudioBuffer<float>& buffer, in
                              || engineQuality == (int) Corvelle::Quality::STUDIO;
     outputChain.setDcBlocker (oversampled, noFade ? 0 : Corvelle::OutputChain::fadeSamples (rate, 0.03));
 
-    outputChain.setHoldSeconds (0.1 + longestDelaySeconds());
+    outputChain.setHoldSeconds (0.1 + fxRack.longestDelaySeconds());
 
     const float ceiling = limiterCeiling.load (std::memory_order_relaxed);
     if (ceiling != cachedCeiling || std::isnan (ceiling) || std::isnan (cachedCeiling))
@@ -83,20 +83,6 @@ void CorvelleAudioProcessor::feedScope (const juce::AudioBuffer<float>& buffer)
     const auto scope = scopeFifo.write (count);
     std::copy (left, left + scope.blockSize1, scopeBuffer.begin() + scope.startIndex1);
     std::copy (left + scope.blockSize1, left + scope.blockSize1 + scope.blockSize2, scopeBuffer.begin() + scope.startIndex2);
-}
-
-// The gate may mute only after every echo the delay still plays has died away.
-double CorvelleAudioProcessor::longestDelaySeconds() const noexcept
-{
-    if (! (fxRack.snapshot.delayMix > 0.0001f) || fxRack.sampleRate <= 0.0)
-        return 0.0;
-    auto longest = [] (const FxRack::DelayTaps& t)
-    { return juce::jmax (t.timeL, t.timeR, juce::jmax (t.repeatL, t.repeatR)); };
-    // A time change queued behind a running cross-fade plays next: its echoes count already.
-    float samples = juce::jmax (longest (fxRack.delayCurrent), longest (fxRack.delayTarget));
-    if (fxRack.delayFadePos < fxRack.delayFadeLength)
-        samples = juce::jmax (samples, longest (fxRack.delayPrevious));
-    return (double) samples / fxRack.sampleRate;
 }
 
 int CorvelleAudioProcessor::drainScope (float* ring, int ringSize, int& writePos)

@@ -336,7 +336,6 @@ private:
     void resetHighPass (GlobalHighPass& hp) const;
     void runOutputSide (juce::AudioBuffer<float>& buffer, int activeAtStart, int noteOnCount);
     void feedScope (const juce::AudioBuffer<float>& buffer);
-    double longestDelaySeconds() const noexcept;
 
     static constexpr juce::int64 longSilence = (juce::int64 (1) << 62) - 1;
 
