@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace PresetImport
 {
@@ -155,9 +156,11 @@ float medianLoudnessTarget (std::vector<float> loudness)
 
 namespace
 {
+// A plain mutex polled with try_lock: a timed lock goes through pthread_mutex_clocklock, which
+// ThreadSanitizer does not see, so it would report every unlock and check nothing the lock guards.
 struct TargetCache
 {
-    std::timed_mutex lock;
+    std::mutex lock;
     bool known = false;
     float value = -18.0f;
 };
@@ -178,10 +181,13 @@ CorvelleAudioProcessor::LoudnessMeasurement CorvelleAudioProcessor::measureLoudn
 bool CorvelleAudioProcessor::getImportLoudnessTarget (const std::atomic<bool>& stop, float& target)
 {
     auto& cache = targetCache();
-    std::unique_lock<std::timed_mutex> guard (cache.lock, std::defer_lock);
-    while (! guard.try_lock_for (std::chrono::milliseconds (10)))
+    std::unique_lock<std::mutex> guard (cache.lock, std::defer_lock);
+    while (! guard.try_lock())
+    {
         if (stop.load())
             return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
 
     if (! cache.known)
     {

@@ -153,3 +153,24 @@ TEST (LoudnessTarget, MeasuredOnceFromTheFactoryPresetsAndStoppable)
     EXPECT_TRUE (CorvelleAudioProcessor::getImportLoudnessTarget (stop, stopped));
     EXPECT_EQ (stopped, target);
 }
+
+// Two imports starting together share one measurement; a third whose run is being stopped leaves
+// without waiting for it. Under ThreadSanitizer this checks the cache's lock as well.
+TEST (LoudnessTarget, ImportsAskingAtOnceShareOneMeasurement)
+{
+    const std::atomic<bool> never { false };
+    const std::atomic<bool> stopping { true };
+    float first = 0.0f, second = 0.0f, leaving = 0.0f;
+    std::atomic<bool> leftWithTarget { false };
+    std::thread a ([&] { CorvelleAudioProcessor::getImportLoudnessTarget (never, first); });
+    std::thread b ([&] { CorvelleAudioProcessor::getImportLoudnessTarget (never, second); });
+    std::thread c ([&] { leftWithTarget = CorvelleAudioProcessor::getImportLoudnessTarget (stopping, leaving); });
+    c.join();
+    a.join();
+    b.join();
+    EXPECT_EQ (first, second);
+    EXPECT_GT (first, -24.0f);
+    EXPECT_LT (first, -12.0f);
+    if (leftWithTarget)
+        EXPECT_EQ (leaving, first);  // it came after the measurement
+}
