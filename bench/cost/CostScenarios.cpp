@@ -1,5 +1,6 @@
 #include "CostScenarios.h"
 
+#include "CostHarness.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstring>
@@ -9,11 +10,6 @@ namespace CostScenarios
 {
 namespace
 {
-constexpr double retriggerSeconds = 2.0;
-
-// Sixteen keys over four octaves: a chord a pad player might hold with both hands and a pedal.
-constexpr int chordKeys[16] = { 36, 43, 48, 52, 55, 59, 60, 62, 64, 67, 71, 72, 74, 76, 79, 84 };
-
 void setPlain (juce::AudioProcessor& p, const char* id, float plainValue)
 {
     auto& state = dynamic_cast<CorvelleAudioProcessor&> (p).apvts;
@@ -48,15 +44,6 @@ void applyHeavyPatch (juce::AudioProcessor& p)
     setPlain (p, "fx_wet", 0.5f);
 }
 
-// All sixteen keys released at `from` (when asked) and struck again one sample later.
-void addRetrigger (std::vector<TimedMidi>& events, juce::int64 from, bool release)
-{
-    if (release)
-        for (int key : chordKeys)
-            events.push_back ({ from, juce::MidiMessage::noteOff (1, key) });
-    for (int key : chordKeys)
-        events.push_back ({ from + 1, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) });
-}
 } // namespace
 
 const char* nameOf (Scenario s) noexcept
@@ -85,25 +72,19 @@ Run::Run (Scenario what, Corvelle::Quality q) : scenario (what), plugin (createP
     if (scenario == Scenario::heavy)
         applyHeavyPatch (p);
 
-    OfflineHost::Settings s;
-    s.sampleRate = sampleRate;
-    s.blockSize = blockSize;
-    s.offline = false;  // a live host: STANDARD stays STANDARD
-    host = std::make_unique<OfflineHost> (p, s);
+    host = std::make_unique<OfflineHost> (p, CostHarness::liveSettings());
     host->prepare();
 
     // The first chord and its first moments, so that every later render is the steady state.
-    std::vector<TimedMidi> events;
-    addRetrigger (events, host->getPosition(), false);
-    host->render (events, (juce::int64) (0.5 * sampleRate));
+    CostHarness::strikeFirstChord (*host);
 
     if (scenario == Scenario::idleAfterTail)
     {
         // Released, then the whole tail (release, delay echoes, reverb) until the instance idles.
         std::vector<TimedMidi> offs;
-        for (int key : chordKeys)
+        for (int key : CostHarness::keys)
             offs.push_back ({ host->getPosition(), juce::MidiMessage::noteOff (1, key) });
-        host->render (offs, (juce::int64) (30.0 * sampleRate));
+        host->render (offs, (juce::int64) (30.0 * CostHarness::sampleRate));
     }
 }
 
@@ -111,12 +92,6 @@ Run::~Run() = default;
 
 void Run::render (double seconds)
 {
-    const auto total = (juce::int64) (seconds * sampleRate);
-    const auto period = (juce::int64) (retriggerSeconds * sampleRate);
-    std::vector<TimedMidi> events;
-    if (scenario != Scenario::idleAfterTail)
-        for (juce::int64 at = 0; at < total; at += period)
-            addRetrigger (events, host->getPosition() + at, true);
-    host->renderBlocks (events, total, [] (const juce::AudioBuffer<float>&, juce::int64) { return true; });
+    CostHarness::play (*host, seconds, scenario != Scenario::idleAfterTail);
 }
 } // namespace CostScenarios

@@ -19,9 +19,6 @@ enum class Scenario
     idleAfterTail
 };
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
 // Scenario names as the command line and the benchmark labels spell them.
 const char* nameOf (Scenario s) noexcept;
 bool scenarioFromName (const char* name, Scenario& s) noexcept;
