@@ -2,49 +2,6 @@
 
 namespace Corvelle
 {
-float Envelope::step() noexcept
-{
-    switch (stage)
-    {
-        case idle:
-            return 0.0f;
-
-        case attackStage:
-            level += attackRate;
-            if (level >= 1.0f)
-            {
-                level = 1.0f;
-                stage = decayRate > 0.0f ? decayStage : sustainStage;
-            }
-            return level;
-
-        case decayStage:
-            level -= decayRate;
-            if (level <= sustain)
-            {
-                level = sustain;
-                stage = sustainStage;
-            }
-            return level;
-
-        case sustainStage:
-            level = sustain;
-            return level;
-
-        case releaseStage:
-            level -= releaseRate;
-            if (level <= 0.0f)
-            {
-                level = 0.0f;
-                stage = idle;
-            }
-            return level;
-
-        default:
-            return level;
-    }
-}
-
 void Envelope::recalculateRates() noexcept
 {
     const double sr = sampleRate;

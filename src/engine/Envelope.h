@@ -30,8 +30,8 @@ struct Envelope
     // release slope is recomputed from the sustain level, as the ECO engine always did.
     bool releaseFromLevel = false;
 
-    // Advances one step and returns the new value.
-    float step() noexcept;
+    // Advances one step and returns the new value (inline: the voice steps two per sample).
+    inline float step() noexcept;
 
     // Recomputes the three rates from the times, the sustain level and sampleRate, and settles
     // the stage when a rate has become unusable.
@@ -52,4 +52,47 @@ struct Envelope
 
     bool isIdle() const noexcept { return stage == idle; }
 };
+
+inline float Envelope::step() noexcept
+{
+    switch (stage)
+    {
+        case idle:
+            return 0.0f;
+
+        case attackStage:
+            level += attackRate;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = decayRate > 0.0f ? decayStage : sustainStage;
+            }
+            return level;
+
+        case decayStage:
+            level -= decayRate;
+            if (level <= sustain)
+            {
+                level = sustain;
+                stage = sustainStage;
+            }
+            return level;
+
+        case sustainStage:
+            level = sustain;
+            return level;
+
+        case releaseStage:
+            level -= releaseRate;
+            if (level <= 0.0f)
+            {
+                level = 0.0f;
+                stage = idle;
+            }
+            return level;
+
+        default:
+            return level;
+    }
+}
 } // namespace Corvelle

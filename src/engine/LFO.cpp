@@ -71,6 +71,36 @@ float LFO::process() noexcept
     return v * depth;
 }
 
+void LFO::processBlock (float* out, int n) noexcept
+{
+    if (gridRatio > 0.0)
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = process();
+        return;
+    }
+
+    // Per host sample: the step is the same for the whole block, and at depth 0 every output is a
+    // zero that only its sign could tell apart, which nothing downstream can hear.
+    const auto inc = (float) ((double) rateHz / sampleRate);
+    const bool silent = depth == 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        if (shape == chaos)
+            smooth += (held - smooth) * chaosCoef;
+
+        out[i] = silent ? 0.0f : waveAt (phase) * depth;
+
+        phase += inc;
+        if (phase >= 1.0f)
+        {
+            while (phase >= 1.0f)
+                phase -= 1.0f;
+            drawRandom();
+        }
+    }
+}
+
 void LFO::seed() noexcept
 {
     if (deterministic)

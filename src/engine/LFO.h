@@ -33,6 +33,9 @@ struct LFO
     // Output for the current host sample (-depth..depth); advances by one host sample.
     float process() noexcept;
 
+    // The next n outputs, as n calls of process() give them (at depth 0 the wave is not formed).
+    void processBlock (float* out, int n) noexcept;
+
     // Note start: phase 0, held and smoothed values 0, a fresh random sequence.
     void restart() noexcept;
 

@@ -1,6 +1,7 @@
 #include "engine/SynthVoice.h"
 
 #include "engine/ModMatrix.h"
+#include "engine/RandomSkip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,69 +333,155 @@ SynthVoice::BlockControls SynthVoice::blockControls() const noexcept
 
 void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqStart) noexcept
 {
-    for (int s = 0; s < numSamples; ++s)
+    // Stage by stage over the sub-block, each in a loop of its own: every sample gets the values the
+    // per-sample formulas give, in the same order of operations.
+    ModFrames m;
+    stepModulators (numSamples, seqStart, m);
+    MatrixSums sums {};
+    applyMatrix (m, numSamples, sums);
+    oscControls (bc, m, sums, numSamples);
+    filterAmpControls (bc, m, sums, numSamples);
+    noisePass (numSamples);
+}
+
+void SynthVoice::stepModulators (int n, int seqStart, ModFrames& m) noexcept
+{
+    if (gliding)
     {
-        glideStep();
-
-        const float l1 = lfo1.process();
-        const float l2 = lfo2.process();
-        const float a = nextEnv (ampEnv, ampRef);
-        const float f = nextEnv (filterEnv, filterRef);
-        const float q = modSequencer != nullptr ? modSequencer->valueAt (seqStart + s) : 0.0f;
-
-        const Corvelle::ModSourceValues sources { l1, l2, a, f, velocity, (float) modWheel / 127.0f, q, macros };
-        Corvelle::ModSums mod;
-        for (const auto& slot : modSlots)
-            if (slot.src != Corvelle::toInt (Corvelle::ModSource::none)
-                && slot.dst != Corvelle::toInt (Corvelle::ModDestination::none) && ! (std::abs (slot.amount) < modFloor))
-                mod.add (slot.dst, slot.amount * sources.valueOf (slot.src));
-
-        const float vib = ((float) modWheel / 127.0f) * l1 * 0.35f;
-
-        for (int k = 0; k < numOscs; ++k)
+        for (int s = 0; s < n; ++s)
         {
-            if (std::abs (mod.shape[k]) > modFloor)
-                oscShapeNow[(size_t) k] = clampf (oscShape[(size_t) k] + mod.shape[k], 0.0f, 1.0f);
-            ctl.shape[k][s] = oscShapeNow[(size_t) k];
+            glideStep();
+            m.note[s] = currentNote;
+            m.hz[s] = baseHz;
+        }
+    }
+    else
+    {
+        std::fill_n (m.note, n, currentNote);
+        std::fill_n (m.hz, n, baseHz);
+    }
 
-            const float level = clampf (oscLevel[(size_t) k] + mod.level[k], 0.0f, 1.5f);
-            ctl.level[k][s] = level;
-            if (level < modFloor)
-            {
-                ctl.freq[k][s] = 0.0f;
-            }
-            else
-            {
-                const float e = ((float) oscCoarse[(size_t) k] + 0.01f * oscFine[(size_t) k] + bc.bend + vib + mod.pitch) / 12.0f;
-                if (! (e == pitchExpIn[k]))
-                {
-                    pitchExpIn[k] = e;
-                    pitchExpOut[k] = std::exp2 (e);
-                }
-                ctl.freq[k][s] = baseHz * pitchExpOut[k];
-            }
+    lfo1.processBlock (m.lfo1, n);
+    lfo2.processBlock (m.lfo2, n);
+    for (int s = 0; s < n; ++s)
+        m.amp[s] = nextEnv (ampEnv, ampRef);
+    for (int s = 0; s < n; ++s)
+        m.filter[s] = nextEnv (filterEnv, filterRef);
+    for (int s = 0; s < n; ++s)
+        m.seq[s] = modSequencer != nullptr ? modSequencer->valueAt (seqStart + s) : 0.0f;
+}
+
+void SynthVoice::applyMatrix (const ModFrames& m, int n, MatrixSums& sums) const noexcept
+{
+    // The slots that play, found once for the sub-block (the usual case: none).
+    const ModSlot* active[std::tuple_size_v<decltype (modSlots)>];
+    int numActive = 0;
+    for (const auto& slot : modSlots)
+        if (slot.src != Corvelle::toInt (Corvelle::ModSource::none)
+            && slot.dst != Corvelle::toInt (Corvelle::ModDestination::none) && ! (std::abs (slot.amount) < modFloor))
+            active[numActive++] = &slot;
+    if (numActive == 0)
+        return;
+
+    const float wheel = (float) modWheel / 127.0f;
+    for (int s = 0; s < n; ++s)
+    {
+        const Corvelle::ModSourceValues sources { m.lfo1[s], m.lfo2[s], m.amp[s], m.filter[s], velocity, wheel, m.seq[s], macros };
+        for (int i = 0; i < numActive; ++i)
+            sums[(size_t) s].add (active[i]->dst, active[i]->amount * sources.valueOf (active[i]->src));
+    }
+}
+
+void SynthVoice::oscControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept
+{
+    const float wheel = (float) modWheel / 127.0f;
+    float vib[maxSubBlock];
+    for (int s = 0; s < n; ++s)
+        vib[s] = wheel * m.lfo1[s] * 0.35f;
+
+    for (int k = 0; k < numOscs; ++k)
+    {
+        const auto kk = (size_t) k;
+        for (int s = 0; s < n; ++s)
+        {
+            const float shapeMod = sums[(size_t) s].shape[k];
+            if (std::abs (shapeMod) > modFloor)
+                oscShapeNow[kk] = clampf (oscShape[kk] + shapeMod, 0.0f, 1.0f);
+            ctl.shape[k][s] = oscShapeNow[kk];
         }
 
-        ctl.detune[s] = unisonDetune + mod.detune;
-        ctl.subFreq[s] = baseHz * 0.5f * bc.bendRatio;
+        for (int s = 0; s < n; ++s)
+            ctl.level[k][s] = clampf (oscLevel[kk] + sums[(size_t) s].level[k], 0.0f, 1.5f);
 
-        controlNoise (s);
-
-        float c = filterCutoff;
-        if (bc.pitchTracking)
+        const float tuning = (float) oscCoarse[kk] + 0.01f * oscFine[kk] + bc.bend;
+        for (int s = 0; s < n; ++s)
         {
-            const float e = ((currentNote - 60.0f) * filterKeytrack + f * bc.semisVel) / 12.0f;
+            if (ctl.level[k][s] < modFloor)
+            {
+                ctl.freq[k][s] = 0.0f;
+                continue;
+            }
+            const float e = (tuning + vib[s] + sums[(size_t) s].pitch) / 12.0f;
+            if (! (e == pitchExpIn[k]))
+            {
+                pitchExpIn[k] = e;
+                pitchExpOut[k] = std::exp2 (e);
+            }
+            ctl.freq[k][s] = m.hz[s] * pitchExpOut[k];
+        }
+    }
+
+    for (int s = 0; s < n; ++s)
+    {
+        ctl.detune[s] = unisonDetune + sums[(size_t) s].detune;
+        ctl.subFreq[s] = m.hz[s] * 0.5f * bc.bendRatio;
+    }
+}
+
+void SynthVoice::filterAmpControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept
+{
+    float track[maxSubBlock];
+    if (bc.pitchTracking)
+    {
+        for (int s = 0; s < n; ++s)
+        {
+            const float e = ((m.note[s] - 60.0f) * filterKeytrack + m.filter[s] * bc.semisVel) / 12.0f;
             if (! (e == trackExpIn))
             {
                 trackExpIn = e;
                 trackExpOut = std::exp2 (e);
             }
-            c *= trackExpOut;
+            track[s] = filterCutoff * trackExpOut;
         }
-        ctl.cutoff[s] = clampf (c + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * l1 + mod.cutoff, 20.0f, 20000.0f);
-        ctl.res[s] = clampf (filterRes + mod.resonance, 0.1f, 1.2f);
-        ctl.amp[s] = clampf (1.0f + mod.amp, 0.0f, 1.5f) * a * bc.ampVel * masterGain;
     }
+    else
+    {
+        std::fill_n (track, n, filterCutoff);
+    }
+
+    for (int s = 0; s < n; ++s)
+    {
+        const auto& mod = sums[(size_t) s];
+        const float f = m.filter[s];
+        ctl.cutoff[s] = clampf (track[s] + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * m.lfo1[s] + mod.cutoff,
+                                20.0f, 20000.0f);
+        ctl.res[s] = clampf (filterRes + mod.resonance, 0.1f, 1.2f);
+        ctl.amp[s] = clampf (1.0f + mod.amp, 0.0f, 1.5f) * m.amp[s] * bc.ampVel * masterGain;
+    }
+}
+
+void SynthVoice::noisePass (int n) noexcept
+{
+    if (noiseLevel == 0.0f && ! noiseOnGrid)
+    {
+        // Silent noise: no path hears the values, but the generator moves on as if it had drawn
+        // them, so noise faded in later plays the same sequence.
+        std::fill_n (ctl.noise, n, 0.0f);
+        Corvelle::skipRandomDraws (noiseRandom, n);
+        return;
+    }
+    for (int s = 0; s < n; ++s)
+        controlNoise (s);
 }
 
 void SynthVoice::controlNoise (int s) noexcept

@@ -6,6 +6,7 @@
 #include "engine/Envelope.h"
 #include "engine/LFO.h"
 #include "engine/LadderFilter.h"
+#include "engine/ModMatrix.h"
 #include "engine/ModRouting.h"
 #include "engine/ModSequencer.h"
 #include "engine/OversampledPath.h"
@@ -246,10 +247,30 @@ private:
         bool anyActive = false;
     };
 
+    // The modulators' values over one sub-block: the pitch after glide, LFOs, envelopes, sequencer.
+    struct ModFrames
+    {
+        float note[maxSubBlock];
+        float hz[maxSubBlock];
+        float lfo1[maxSubBlock];
+        float lfo2[maxSubBlock];
+        float amp[maxSubBlock];
+        float filter[maxSubBlock];
+        float seq[maxSubBlock];
+    };
+
+    // What the modulation matrix adds to each destination, sample by sample over one sub-block.
+    using MatrixSums = std::array<Corvelle::ModSums, maxSubBlock>;
+
     //==============================================================================
     // Control pass, notes and paths.
     BlockControls blockControls() const noexcept;
     void controlPass (const BlockControls& bc, int numSamples, int seqStart) noexcept;
+    void stepModulators (int n, int seqStart, ModFrames& m) noexcept;
+    void applyMatrix (const ModFrames& m, int n, MatrixSums& sums) const noexcept;
+    void oscControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept;
+    void filterAmpControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept;
+    void noisePass (int n) noexcept;
     void controlNoise (int s) noexcept;
     void glideStep() noexcept;
     // Envelope value for the current host sample, per host sample or on the 48 kHz grid.
