@@ -2,6 +2,7 @@
 #include "engine/Envelope.h"
 #include "engine/LFO.h"
 #include "engine/ModSequencer.h"
+#include "engine/RandomSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,59 @@ TEST (Lfo, DeterministicSeedRepeats)
         return v;
     };
     EXPECT_EQ (run(), run());
+}
+
+TEST (Lfo, BlocksPlayWhatSingleStepsPlayAndDepthZeroKeepsThePlace)
+{
+    // The voice steps its LFOs a sub-block at a time and skips the wave at depth 0; turning the
+    // depth up later must find the LFO where per-sample stepping would have left it, random
+    // values included.
+    for (int shape : { (int) LFO::sine, (int) LFO::triangle, (int) LFO::saw, (int) LFO::square,
+                       (int) LFO::sampleAndHold, (int) LFO::chaos })
+    {
+        LFO single, blocks;
+        for (auto* l : { &single, &blocks })
+        {
+            l->deterministic = true;
+            l->prepare (48000.0);
+            l->rateHz = 37.0f;
+            l->shape = shape;
+            l->restart();
+        }
+
+        std::vector<float> expected, got;
+        for (int block = 0; block < 60; ++block)
+        {
+            const float depth = block < 20 ? 0.0f : (block < 40 ? 0.8f : 1.0f);
+            single.depth = blocks.depth = depth;
+            const int n = 1 + (block * 7) % 32;
+            float out[32];
+            blocks.processBlock (out, n);
+            for (int i = 0; i < n; ++i)
+            {
+                expected.push_back (single.process());
+                got.push_back (out[i]);
+            }
+        }
+        ASSERT_EQ (got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ (got[i], expected[i]) << "shape " << shape << " sample " << i;
+    }
+}
+
+TEST (NoiseGenerator, SkippedDrawsLeaveItWhereDrawingWould)
+{
+    // Silent noise moves its generator on without drawing; if the framework's generator ever
+    // changed, noise faded in would jump to another sequence.
+    for (int draws : { 0, 1, 31, 32, 1000 })
+    {
+        juce::Random drawn (12345), skipped (12345);
+        for (int i = 0; i < draws; ++i)
+            drawn.nextFloat();
+        Corvelle::skipRandomDraws (skipped, draws);
+        EXPECT_EQ (skipped.getSeed(), drawn.getSeed()) << draws;
+        EXPECT_EQ (skipped.nextFloat(), drawn.nextFloat()) << draws;
+    }
 }
 
 //==================================================================================================
