@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace Corvelle
 {
@@ -26,9 +27,36 @@ inline float peakOf (const float* const* channels, int numChannels, int n) noexc
     return peak;
 }
 
+// True when every sample is an exact zero (either sign). Whole runs of 32 are OR-ed together
+// (vectorised), and the scan stops at the first run that holds sound, so sound costs next to nothing.
+inline bool isAllZeros (const float* x, int n) noexcept
+{
+    constexpr int run = 32;
+    int i = 0;
+    for (; i + run <= n; i += run)
+    {
+        uint32_t bits = 0;
+        for (int k = 0; k < run; ++k)
+        {
+            uint32_t b;
+            std::memcpy (&b, x + i + k, sizeof b);
+            bits |= b;
+        }
+        if ((bits & 0x7fffffffu) != 0)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (x[i] != 0.0f)
+            return false;
+    return true;
+}
+
 inline bool isDigitalSilence (const float* const* channels, int numChannels, int n) noexcept
 {
-    return peakOf (channels, numChannels, n) == 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (! isAllZeros (channels[ch], n))
+            return false;
+    return true;
 }
 
 // Counts how long a stage's input has been silent and its output under the floor.

@@ -1,5 +1,7 @@
 #include "effects/OutputChain.h"
 
+#include "effects/DigitalSilence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,7 +12,6 @@ namespace Corvelle
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr float quietLevel = 1.0e-7f;
 
 // Weight of the k-th sample (k = 1 ... length) of a raised-cosine fade from 0 to 1.
 inline double raisedCosine (int k, int length) noexcept
@@ -77,6 +78,7 @@ void OutputChain::reset() noexcept
     std::fill (historyL.begin(), historyL.end(), 0.0f);
     std::fill (historyR.begin(), historyR.end(), 0.0f);
     historyPos = 0;
+    historySilent = historyLength;
     dcFadeLeft = 0;
     limiterFadeLeft = 0;
     limiterActive = limiterTarget;
@@ -240,7 +242,7 @@ void OutputChain::runGate (float* left, float* right, int n, bool muteAllowed) n
     {
         const float al = std::abs (left[s]), ar = std::abs (right[s]);
         const float m = std::isnan (al) ? ar : std::max (al, ar);
-        if (m >= quietLevel)
+        if (m >= silenceFloor)
         {
             gate.quietCount = 0;
             gate.muted = false;
@@ -262,6 +264,8 @@ void OutputChain::writeHistory (const float* left, const float* right, int n) no
 {
     if (historyLength <= 0)
         return;
+    const bool silent = isAllZeros (left, n) && isAllZeros (right, n);
+    historySilent = silent ? std::min (historySilent + n, historyLength) : 0;
     int done = 0;
     while (done < n)
     {
@@ -316,11 +320,40 @@ void OutputChain::runLimiter (float* left, float* right, int n) noexcept
     peakReductionDb = std::max (peakReductionDb, limiter.reductionDb);
 }
 
+bool OutputChain::isAtRest() const noexcept
+{
+    return dcFadeLeft == 0 && limiterFadeLeft == 0 && dc.lastIn[0] == 0.0 && dc.lastIn[1] == 0.0
+           && dc.lastOut[0] == 0.0 && dc.lastOut[1] == 0.0 && historySilent >= historyLength
+           && (! limiterActive || limiter.isAtRest());
+}
+
+// A silent chunk at rest: the DC blocker, the history ring and the limiter would only turn zeros
+// into zeros; the gate counts the quiet samples exactly as it would one by one.
+void OutputChain::restChunk (int n, bool muteAllowed) noexcept
+{
+    if (gateOn)
+    {
+        if (! muteAllowed)
+            gate.muted = false;
+        gate.quietCount = std::min (gate.quietCount + n, std::max (gate.holdSamples, gate.quietCount));
+        if (muteAllowed && gate.quietCount >= gate.holdSamples)
+            gate.muted = true;
+    }
+    if (limiterActive)
+        limiter.reductionDb = 0.0f;
+}
+
 void OutputChain::processChunk (float* left, float* right, int numSamples, bool muteAllowed) noexcept
 {
     const int n = std::min (numSamples, maxChunk);
     if (n <= 0)
         return;
+
+    if (skipAtRest && isAtRest() && isAllZeros (left, n) && isAllZeros (right, n))
+    {
+        restChunk (n, muteAllowed);
+        return;
+    }
 
     runDcBlocker (left, right, n);
     runGate (left, right, n, muteAllowed);

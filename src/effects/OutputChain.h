@@ -90,12 +90,21 @@ public:
 
     std::vector<float> historyL, historyR; // output before the limiter, oldest at historyPos
     int historyLength = 0, historyPos = 0;
+    int historySilent = 0; // exact zeros written last into the ring, up to historyLength
+
+    // At rest (silent chunks in, nothing left in any stage, no fade running) a chunk only moves the
+    // gate's count; off, every stage runs on silence as on sound (for comparisons in tests).
+    bool skipAtRest = true;
 
     float scratch[2][maxChunk] {};
     float monoCopy[maxChunk] {};
 
+    // Silent input now leaves every stage as it is and gives exact zeros.
+    bool isAtRest() const noexcept;
+
 private:
     void primeLimiter() noexcept;
+    void restChunk (int n, bool muteAllowed) noexcept;
     void runDcBlocker (float* left, float* right, int n) noexcept;
     void runGate (float* left, float* right, int n, bool muteAllowed) noexcept;
     void writeHistory (const float* left, const float* right, int n) noexcept;

@@ -1,6 +1,7 @@
 #include "effects/TruePeakLimiter.h"
 
 #include "effects/BesselI0.h"
+#include "effects/DigitalSilence.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,7 @@ void TruePeakLimiter::setLengths (double rate)
     holdLength = std::max (0, (int) std::lround (0.01 * rate));
     releaseStep = std::pow (10.0, 15.0 / (20.0 * rate));
     nyqCoeff = 1.0 / (double) n;
+    restLength = (int64_t) std::max (taps, lookahead) + rampLength + holdLength + 1;
 }
 
 void TruePeakLimiter::buildCoefficients()
@@ -122,6 +124,13 @@ void TruePeakLimiter::reset() noexcept
     nyqSign = 1.0;
     gain = 1.0;
     reductionDb = 0.0f;
+    silentRun = restLength;
+}
+
+bool TruePeakLimiter::isAtRest() const noexcept
+{
+    return silentRun >= restLength && gain == 1.0 && rampBelowOne == 0 && lastEstimate == 0.0 && lastSubPeak == 0.0
+           && nyqPower == 0.0 && nyqP1[0] == 0.0 && nyqP1[1] == 0.0 && nyqP2[0] == 0.0 && nyqP2[1] == 0.0;
 }
 
 void TruePeakLimiter::setCeiling (float dB) noexcept
@@ -139,6 +148,9 @@ void TruePeakLimiter::process (float* left, float* right, int numSamples) noexce
         reductionDb = 0.0f;
         return;
     }
+
+    const bool silentChunk = isAllZeros (left, numSamples) && isAllZeros (right, numSamples);
+    silentRun = silentChunk ? std::min (silentRun + numSamples, restLength) : 0;
 
     const int queueSize = (int) minValues.size();
     const int rampSize = rampLength + 1;
@@ -286,6 +298,12 @@ void TruePeakLimiter::process (float* left, float* right, int numSamples) noexce
         left[s] = outL;
         right[s] = outR;
     }
+
+    // The detector decays towards zero but would stall on the smallest numbers; far under anything
+    // it could add to an estimate, it is zero, so that silence brings the limiter to rest.
+    for (double* v : { &nyqP1[0], &nyqP1[1], &nyqP2[0], &nyqP2[1], &nyqPower })
+        if (std::abs (*v) < 1e-30)
+            *v = 0.0;
 
     reductionDb = (float) std::max (0.0, -20.0 * std::log10 (minGain));
 }

@@ -30,6 +30,11 @@ public:
 
     int getLatencySamples() const noexcept { return lookahead; }
 
+    // True once the limiter holds nothing but silence and its gain has recovered to unity: exact
+    // zeros in then give exact zeros out and leave every state as it is (the ring positions aside,
+    // which silence cannot show), so the caller may skip process() for silent chunks.
+    bool isAtRest() const noexcept;
+
     double sampleRate = 48000.0;
     int lookahead = 0;        // D: delay of the signal
     int rampLength = 0;       // A = D - N: moving-average length minus one
@@ -64,6 +69,10 @@ public:
     double nyqPower = 0.0;
     double nyqSign = 1.0;
     double nyqCoeff = 0.5;
+
+    // Exact-zero input samples in a row (counted per chunk), up to restLength.
+    int64_t silentRun = 0;
+    int64_t restLength = 0; // longest memory: window, delay line and the held minimum
 
     float reductionDb = 0.0f;
 

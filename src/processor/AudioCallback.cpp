@@ -166,9 +166,10 @@ void CorvelleAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     else
         renderNormal (buffer, n, c, noteOnCount);
 
-    // Nothing that is not finite may leave the plug-in: silence the block and start clean.
+    // Nothing that is not finite may leave the plug-in: silence the block and start clean. A block
+    // nothing has written to since it was cleared (no voice, an idle rack) needs no look.
     float s = 0.0f;
-    for (int ch = 0; ch < c; ++ch)
+    for (int ch = 0; ch < c && ! buffer.hasBeenCleared(); ++ch)
     {
         const float* d = buffer.getReadPointer (ch);
         for (int i = 0; i < n; ++i)

@@ -365,3 +365,107 @@ TEST (OutputChain, StaysFiniteUnderExtremeInput)
             EXPECT_TRUE (std::isfinite (chain.lastReductionDb));
         }
 }
+
+namespace
+{
+// Runs of sound with long stretches of exact zeros between them, as an instance plays, idles and
+// plays again; per stretch the chain's switches and the gate's permission as the callback sets them.
+struct Stretch
+{
+    double seconds;
+    bool sound;
+    bool dcOn, limiterOn, muteAllowed;
+    float level = 1.0f;
+};
+
+struct RestCase
+{
+    const char* name;
+    int channels;
+    std::vector<Stretch> stretches;
+};
+} // namespace
+
+class ChainAtRest : public ::testing::TestWithParam<RestCase> {};
+
+// The chain skips its work on silence once nothing is left in it, and that changes no sample: the
+// same input through a chain that runs every stage on silence gives the same output bit for bit,
+// through the switch fades, the limiter's priming and the gate, in every arrangement.
+TEST_P (ChainAtRest, SkippingSilenceChangesNoSample)
+{
+    const auto& c = GetParam();
+    int total = 0;
+    for (const auto& s : c.stretches)
+        total += (int) (s.seconds * rate);
+    const auto chord = sawChord (rate, 1.0, 0.95);
+    Stereo in (total);
+    int pos = 0;
+    for (const auto& s : c.stretches)
+    {
+        const int len = (int) (s.seconds * rate);
+        if (s.sound)
+            for (int i = 0; i < len; ++i)
+            {
+                in.l[(size_t) (pos + i)] = s.level * (chord.l[(size_t) (i % chord.size())] + 0.1f); // DC to block
+                in.r[(size_t) (pos + i)] = s.level * chord.r[(size_t) (i % chord.size())];
+            }
+        pos += len;
+    }
+
+    auto render = [&] (bool skip, int& restBlocks)
+    {
+        Corvelle::OutputChain chain;
+        chain.prepare (rate);
+        chain.skipAtRest = skip;
+        Stereo out = in;
+        int at = 0;
+        restBlocks = 0;
+        for (const auto& s : c.stretches)
+        {
+            const int len = (int) (s.seconds * rate);
+            chain.setDcBlocker (s.dcOn, Corvelle::OutputChain::fadeSamples (rate, 0.03));
+            chain.setLimiter (s.limiterOn, Corvelle::OutputChain::fadeSamples (rate, 0.01));
+            for (int k = at; k < at + len; k += 480)
+            {
+                float* ch[2] = { out.l.data() + k, out.r.data() + k };
+                chain.processBlock (ch, c.channels, std::min (480, at + len - k), s.muteAllowed);
+                restBlocks += chain.isAtRest() ? 1 : 0;
+            }
+            at += len;
+        }
+        return out;
+    };
+    int skippedRest = 0, fullRest = 0;
+    const auto skipped = render (true, skippedRest);
+    const auto full = render (false, fullRest);
+    EXPECT_GT (skippedRest, 50) << "the chain never came to rest";
+    EXPECT_EQ (skippedRest, fullRest);
+    for (int i = 0; i < total; ++i)
+    {
+        ASSERT_EQ (skipped.l[(size_t) i], full.l[(size_t) i]) << i;
+        ASSERT_EQ (skipped.r[(size_t) i], full.r[(size_t) i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Arrangements, ChainAtRest,
+    ::testing::Values (
+        RestCase { "standard_limiter_gate", 2,
+                   { { 0.5, true, true, true, false }, { 4.0, false, true, true, true }, { 0.5, true, true, true, false } } },
+        RestCase { "eco", 2,
+                   { { 0.5, true, false, false, false }, { 3.0, false, false, false, true }, { 0.5, true, false, false, false } } },
+        RestCase { "switches_in_silence", 2,
+                   { { 0.5, true, true, false, false },
+                     { 3.0, false, true, false, true },
+                     { 1.0, false, true, true, true },  // limiter on while at rest: primed from silence
+                     { 1.0, false, false, false, true }, // DC blocker and gate off
+                     { 1.0, false, true, true, false },
+                     { 0.5, true, true, true, false } } },
+        // 40 dB over the ceiling: the limiter's gain is still rising when the DC blocker has settled.
+        RestCase { "limiter_recovering", 2,
+                   { { 0.5, true, true, true, false, 100.0f }, { 3.5, false, true, true, true }, { 0.5, true, true, true, false } } },
+        RestCase { "gate_not_allowed", 2,
+                   { { 0.3, true, true, true, false }, { 3.0, false, true, true, false }, { 0.3, true, true, true, false } } },
+        RestCase { "mono", 1,
+                   { { 0.5, true, true, true, false }, { 3.0, false, true, true, true }, { 0.5, true, true, true, false } } }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
