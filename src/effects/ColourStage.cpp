@@ -1,5 +1,7 @@
 #include "effects/ColourStage.h"
 
+#include "engine/Fades.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -194,7 +196,7 @@ float ColourStage::fadeWeight (int t) const noexcept
 {
     if (t >= qualityFadeLength)
         return 1.0f;
-    return 0.5f - 0.5f * std::cos (3.1415927f * (float) (t + 1) / (float) (qualityFadeLength + 1));
+    return Corvelle::fadeInWeight (t + 1, qualityFadeLength);
 }
 
 //==============================================================================

@@ -6,15 +6,14 @@
 // seen both may clear itself and stop: its output is exact zeros until its input sounds again.
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/SilenceFloor.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 namespace Corvelle
 {
-// -140 dBFS, far under 24-bit resolution: what is left of a tail below this is never heard.
-constexpr float silenceFloor = 1.0e-7f;
-
 // The largest magnitude among channels 0 .. numChannels - 1 (vectorised).
 inline float peakOf (const float* const* channels, int numChannels, int n) noexcept
 {

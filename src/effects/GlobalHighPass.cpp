@@ -1,5 +1,7 @@
 #include "effects/GlobalHighPass.h"
 
+#include "engine/DspConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -67,7 +69,7 @@ void GlobalHighPass::updateCoefficients (float cutoffHz)
     {
         const float sr = (float) sampleRate;
         k = 1.4142135f;
-        const float w = cutoffHz < 10.0f ? 10.0f * 3.1415927f : 3.1415927f * std::min (cutoffHz, 0.45f * sr);
+        const float w = cutoffHz < 10.0f ? 10.0f * Corvelle::piF : Corvelle::piF * std::min (cutoffHz, 0.45f * sr);
         const float g = std::tan (w / sr);
         a1 = 1.0f / ((g + k) * g + 1.0f);
         a2 = a1 * g;
@@ -79,7 +81,7 @@ void GlobalHighPass::updateCoefficients (float cutoffHz)
     // the double zero at DC stays.
     const double sr = sampleRate;
     const float f = std::clamp (cutoffHz, 10.0f, 21600.0f);
-    const double g48 = (double) std::tan (3.1415927f * f / 48000.0f);
+    const double g48 = (double) std::tan (Corvelle::piF * f / 48000.0f);
     const double k0 = (double) 1.4142135f;
     const std::complex<double> root = std::sqrt (std::complex<double> (k0 * k0 / 4.0 - 1.0, 0.0));
     const double maxAngle = 2.9845130209103035 * sr;

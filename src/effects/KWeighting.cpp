@@ -1,13 +1,13 @@
 #include "effects/KWeighting.h"
 
+#include "engine/DspConstants.h"
+
 #include <cmath>
 
 namespace Corvelle
 {
 void KWeighting::design (double fs) noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
-
     // Stage 1: the high shelf that models the head.
     {
         const double k = std::tan (pi * 1681.974450955533 / fs);

@@ -3,8 +3,9 @@
 // A gain that glides from `start` to `target` over `length` samples along a raised-cosine curve.
 // The reverb stage keeps one per studio instance for its dry gain and one for its wet gain.
 // Plain value type: the owner writes the four fields directly or through the helpers.
+#include "engine/Fades.h"
+
 #include <algorithm>
-#include <cmath>
 
 struct LevelRamp
 {
@@ -13,12 +14,8 @@ struct LevelRamp
     int pos = 0;     // samples done
     int length = 0;  // samples in the whole ramp
 
-    // Raised-cosine weight 0.5 - 0.5 cos(pi * k / (length + 1)) in single precision. Every fade and
-    // ramp of the effects uses this curve, so the angle arithmetic is kept identical everywhere.
-    static float curve (int k, int len) noexcept
-    {
-        return 0.5f - 0.5f * std::cos (3.1415927f * (float) k / (float) (len + 1));
-    }
+    // The raised-cosine weight every fade and ramp uses.
+    static float curve (int k, int len) noexcept { return Corvelle::fadeInWeight (k, len); }
 
     bool finished() const noexcept { return pos >= length; }
 

@@ -1,6 +1,8 @@
 #include "effects/LoudnessMeter.h"
 
 #include "effects/BesselI0.h"
+#include "engine/Decibels.h"
+#include "engine/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +11,6 @@ namespace Corvelle
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 inline float energyToLufs (double sum, int length) noexcept
 {
     const double mean = std::max (sum, 0.0) / (double) length;
@@ -19,7 +19,7 @@ inline float energyToLufs (double sum, int length) noexcept
 
 inline float peakToDb (float peak) noexcept
 {
-    return peak > 0.0f ? (float) (20.0 * std::log10 ((double) peak)) : LoudnessMeter::noValue;
+    return peak > 0.0f ? (float) dbFromGain ((double) peak) : LoudnessMeter::noValue;
 }
 } // namespace
 

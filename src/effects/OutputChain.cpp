@@ -1,6 +1,8 @@
 #include "effects/OutputChain.h"
 
 #include "effects/DigitalSilence.h"
+#include "engine/DspConstants.h"
+#include "engine/Fades.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +13,6 @@ namespace Corvelle
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
-// Weight of the k-th sample (k = 1 ... length) of a raised-cosine fade from 0 to 1.
-inline double raisedCosine (int k, int length) noexcept
-{
-    return 0.5 - 0.5 * std::cos (pi * (double) k / (double) (length + 1));
-}
-
 inline double finiteOrZero (float x) noexcept
 {
     return std::abs (x) <= std::numeric_limits<float>::max() ? (double) x : 0.0;
@@ -181,7 +175,7 @@ void OutputChain::runDcBlocker (float* left, float* right, int n) noexcept
         {
             if (dcFadeLeft > 0)
             {
-                double u = raisedCosine (dcFadeLength - dcFadeLeft + 1, dcFadeLength);
+                double u = fadeInWeightDouble (dcFadeLength - dcFadeLeft + 1, dcFadeLength);
                 if (! dcTarget)
                     u = 1.0 - u;
                 --dcFadeLeft;
@@ -300,7 +294,7 @@ void OutputChain::runLimiter (float* left, float* right, int n) noexcept
         {
             if (limiterFadeLeft > 0)
             {
-                double u = raisedCosine (limiterFadeLength - limiterFadeLeft + 1, limiterFadeLength);
+                double u = fadeInWeightDouble (limiterFadeLength - limiterFadeLeft + 1, limiterFadeLength);
                 if (! limiterTarget)
                     u = 1.0 - u;
                 --limiterFadeLeft;

@@ -12,24 +12,9 @@ constexpr double standardTarget = 176399.0;
 constexpr double studioTarget = 352799.0;
 
 // Smallest order 2..16 whose stop-band edge (0.25 + tb/2) reaches limitDb; 16 when none does.
-// Writes the coefficients of the chosen order and returns it.
 int designByOrder (double* coefs, double tb, double limitDb)
 {
-    double trial[16];
-    int chosen = 16;
-    for (int n = 2; n <= 16; ++n)
-    {
-        HalfbandDesign::design (trial, n, tb);
-        const double mag = std::abs (HalfbandDesign::response (trial, n, 0.25 + tb / 2.0));
-        if (20.0 * std::log10 (mag + 1e-30) <= limitDb)
-        {
-            chosen = n;
-            break;
-        }
-    }
-    std::fill (coefs, coefs + 16, 0.0);
-    HalfbandDesign::design (coefs, chosen, tb);
-    return chosen;
+    return HalfbandDesign::designForStopband (coefs, tb, 0.25 + tb / 2.0, limitDb);
 }
 
 void clearStage (HalfbandStage& s) noexcept

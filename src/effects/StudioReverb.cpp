@@ -1,5 +1,7 @@
 #include "effects/StudioReverb.h"
 
+#include "engine/SilenceFloor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -294,7 +296,7 @@ void StudioReverb::setNow()
     reflPole = reflPoleTarget;
     reflPoleStep = 0.0f;
     gliding = false;
-    silenceThreshold = 1.0e-7f / outGain;
+    silenceThreshold = silenceFloor / outGain;
 }
 
 void StudioReverb::clearSignal()
@@ -431,7 +433,7 @@ void StudioReverb::controlUpdate()
                 reflGainStep[c2][i] = (reflGainTarget[c2][i] - reflGain[c2][i]) * 0.0625f;
         reflPoleStep = (reflPoleTarget - reflPole) * 0.0625f;
         gliding = true;
-        silenceThreshold = 1.0e-7f / std::max (outGain, outGainTarget);
+        silenceThreshold = silenceFloor / std::max (outGain, outGainTarget);
     }
 
     for (int k = 0; k < 8; ++k)

@@ -13,6 +13,8 @@
 //                                     (setNow) or glide while the network runs.
 //   modTarget (0 or 1)                rotation depth; moves at 2 per second while running.
 // Everything but prepare runs on the audio thread.
+#include "engine/SilenceFloor.h"
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -128,7 +130,7 @@ public:
     float targetSize = 0.5f, targetDamp = 0.5f, size = 0.5f, damp = 0.5f;
 
     // silence
-    float silenceThreshold = 1.0e-7f;
+    float silenceThreshold = Corvelle::silenceFloor;
     int silentCount = 0;
     std::uint64_t sampleTime = 0;
     bool idle = true, justReset = true, settled = true;

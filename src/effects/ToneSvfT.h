@@ -4,6 +4,7 @@
 // Without a table it is a plain Butterworth TPT filter designed for 48 kHz; with a per-rate tone table
 // it takes the table's host-rate coefficients and adds a 16-tap correction on its own output plus
 // two weighted side outputs, which together follow the 48 kHz response.
+#include "engine/DspConstants.h"
 #include "engine/RateMatch.h"
 
 #include <cmath>
@@ -46,7 +47,7 @@ public:
 
         if (data == nullptr)
         {
-            const float gf = (float) std::tan (3.14159265358979323846 * (double) hz / 48000.0);
+            const float gf = (float) std::tan (Corvelle::pi * (double) hz / 48000.0);
             g = (Sample) gf;
             k = (Sample) 1.4142135f;
             h = (Sample) (float) (1.0 / ((double) (gf * gf) + (double) (1.4142135f * gf) + 1.0));

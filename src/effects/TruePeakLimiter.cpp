@@ -2,6 +2,8 @@
 
 #include "effects/BesselI0.h"
 #include "effects/DigitalSilence.h"
+#include "engine/Decibels.h"
+#include "engine/DspConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +14,6 @@ namespace Corvelle
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
 // The moving average's running sum is summed afresh once its error bound reaches this share of it.
 constexpr double relativeTolerance = 1.0e-12;
@@ -138,7 +139,7 @@ void TruePeakLimiter::setCeiling (float dB) noexcept
     if (! (dB == dB)) // NaN: keep the ceiling safe rather than unlimited
         dB = -1.0f;
     ceilingDb = std::min (0.0f, std::max (-6.0f, dB));
-    ceilingLinear = std::pow (10.0, ((double) ceilingDb - 0.05) / 20.0);
+    ceilingLinear = gainFromDb ((double) ceilingDb - 0.05);
 }
 
 void TruePeakLimiter::process (float* left, float* right, int numSamples) noexcept
@@ -305,7 +306,7 @@ void TruePeakLimiter::process (float* left, float* right, int numSamples) noexce
         if (std::abs (*v) < 1e-30)
             *v = 0.0;
 
-    reductionDb = (float) std::max (0.0, -20.0 * std::log10 (minGain));
+    reductionDb = (float) std::max (0.0, -dbFromGain (minGain));
 }
 void TruePeakLimiter::resumRamp() noexcept
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/DspConstants.h"
+
 #include <cmath>
 
 // Two-channel topology-preserving state-variable filter whose coefficients are public, because the
@@ -42,7 +44,7 @@ struct EcoSvf
     {
         cutoff = newCutoff;
         resonance = newResonance;
-        g = (float) std::tan (3.141592653589793 * (double) cutoff / sampleRate);
+        g = (float) std::tan (Corvelle::pi * (double) cutoff / sampleRate);
         R2 = 1.0f / resonance;
         h = (float) (1.0 / (1.0 + (double) R2 * (double) g + (double) g * (double) g));
     }

@@ -1,5 +1,8 @@
 #include "engine/HalfbandDesign.h"
 
+#include "engine/Decibels.h"
+#include "engine/DspConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +10,6 @@ namespace Corvelle
 {
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
 
 // q^e by repeated squaring, so the nome's powers follow one exact recipe for every term.
 double powInt (double q, long e)
@@ -103,14 +105,16 @@ int HalfbandDesign::designForRate (double higherRate, double* coefs, double& tra
 {
     const double b = std::min (20000.0 / higherRate, 0.24);
     transition = 0.5 - 2.0 * b;
-    const double testFreq = 0.5 - b;
+    return designForStopband (coefs, transition, 0.5 - b, stopbandTargetDb);
+}
 
+int HalfbandDesign::designForStopband (double* coefs, double transition, double testFreq, double stopbandDb)
+{
     int chosen = maxCoefs;
     for (int n = 2; n <= maxCoefs; ++n)
     {
         design (coefs, n, transition);
-        const double db = 20.0 * std::log10 (std::abs (response (coefs, n, testFreq)) + 1e-30);
-        if (db <= stopbandTargetDb)
+        if (dbFromGain (std::abs (response (coefs, n, testFreq)) + 1e-30) <= stopbandDb)
         {
             chosen = n;
             break;

@@ -29,6 +29,10 @@ struct HalfbandDesign
     // coefficients to coefs (room for maxCoefs) and the transition used, and returns the count.
     static int designForRate (double higherRate, double* coefs, double& transition);
 
+    // The smallest count (2..16) for this transition whose response at testFreq is at or below stopbandDb (16 when
+    // none is); writes its coefficients to coefs (room for maxCoefs, the rest zero) and returns the count.
+    static int designForStopband (double* coefs, double transition, double testFreq, double stopbandDb);
+
     static constexpr double stopbandTargetDb = -120.0;
 };
 } // namespace Corvelle

@@ -1,11 +1,13 @@
 #include "engine/LFO.h"
 
+#include "engine/DspConstants.h"
+
 #include <atomic>
 #include <cmath>
 
 namespace
 {
-constexpr float twoPi = 6.2831855f;
+using Corvelle::twoPiF;
 constexpr float chaosCoef = 0.0009f;
 constexpr double wholeStep = 0.999999999999;
 } // namespace
@@ -14,7 +16,7 @@ float LFO::waveAt (float p) const noexcept
 {
     switch (shape)
     {
-        case sine:          return std::sin (twoPi * p);
+        case sine:          return std::sin (twoPiF * p);
         case triangle:      return 1.0f - 4.0f * std::abs (p - 0.5f);
         case saw:           return 1.0f - 2.0f * p;
         case square:        return p < 0.5f ? 1.0f : -1.0f;

@@ -5,6 +5,7 @@
 // is the plain filter with 48 kHz coefficients (the host runs at the reference rate).
 //
 // Per host sample: updateCoefficients (cheap when nothing changed), then process for each channel.
+#include "engine/DspConstants.h"
 #include "engine/RateMatch.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ struct MatchedSvfT
             plainCutoff = cutoff;
             plainResonance = resonance;
 
-            const float gf = (float) std::tan (3.141592653589793 * (double) cutoff / 48000.0);
+            const float gf = (float) std::tan (Corvelle::pi * (double) cutoff / 48000.0);
             const double r2 = 1.0 / (double) resonance;
             g = targetG = (T) gf;
             k = targetK = (T) r2;

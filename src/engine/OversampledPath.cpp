@@ -87,7 +87,7 @@ void OversampledPath::prepareFoldStream()
 
     // Eighth-order Butterworth low-pass at 26 kHz in four sections.
     const double Qs[4] = { 0.5097956, 0.6013449, 0.8999762, 2.5629154 };
-    const double K = std::tan (juce::MathConstants<double>::pi * 26000.0 / osRate);
+    const double K = std::tan (Corvelle::pi * 26000.0 / osRate);
     for (int i = 0; i < 4; ++i)
     {
         const double N = 1.0 + K / Qs[i] + K * K;

@@ -1,5 +1,7 @@
 #include "engine/RateMatch.h"
 
+#include "engine/DspConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,6 @@ namespace RateMatch
 {
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
 
 double clamp01 (double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 

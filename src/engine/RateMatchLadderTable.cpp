@@ -1,5 +1,6 @@
 // The ladder table: per node the ladder-rate coefficients whose dominant pole is the 48 kHz ladder's dominant pole
 // carried to the ladder rate, and per response five output mix weights fitted to the 48 kHz magnitude response.
+#include "engine/DspConstants.h"
 #include "engine/RateMatch.h"
 #include "engine/RateMatchTableHelpers.h"
 
@@ -14,7 +15,6 @@ namespace RateMatch
 {
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
 using cplx = std::complex<double>;
 
 // Largest root of (z - a)^4 + kg4 z^3 by Durand-Kerner; preference to the upper half plane on ties.

@@ -1,5 +1,6 @@
 // The state-variable filter table: per node the host-rate coefficients and, per response, 16 minimum-phase FIR
 // taps that correct the host-rate magnitude response to the 48 kHz one.
+#include "engine/DspConstants.h"
 #include "engine/RateMatch.h"
 #include "engine/RateMatchTableHelpers.h"
 
@@ -14,7 +15,6 @@ namespace RateMatch
 {
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
 using cplx = std::complex<double>;
 } // namespace
 

@@ -1,6 +1,7 @@
 // The tone table: Butterworth state-variable coefficients at the host rate plus, for the low-pass and the high-pass,
 // 16 taps on the filter's own output and two weights of its other outputs, fitted in magnitude and phase to the
 // 48 kHz response up to the fit band's edge.
+#include "engine/DspConstants.h"
 #include "engine/RateMatch.h"
 #include "engine/RateMatchTableHelpers.h"
 
@@ -15,7 +16,6 @@ namespace RateMatch
 {
 namespace
 {
-constexpr double pi = 3.141592653589793238462643383279502884;
 using cplx = std::complex<double>;
 constexpr int numTaps = 16;
 constexpr int numUnknowns = numTaps + 2;

@@ -1,17 +1,17 @@
 #include "engine/SynthVoice.h"
 
+#include "engine/Fades.h"
 #include "engine/ModMatrix.h"
 #include "engine/RandomSkip.h"
+#include "engine/SilenceFloor.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr float levelFloor = 1.0e-5f;
-constexpr float modFloor = 0.00001f;
+using Corvelle::levelFloor;
 constexpr double wholeStep = 0.999999999999;
-constexpr float pi = 3.14159265358979f;
 
 inline float clampf (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -378,7 +378,7 @@ void SynthVoice::applyMatrix (const ModFrames& m, int n, MatrixSums& sums) const
     int numActive = 0;
     for (const auto& slot : modSlots)
         if (slot.src != Corvelle::toInt (Corvelle::ModSource::none)
-            && slot.dst != Corvelle::toInt (Corvelle::ModDestination::none) && ! (std::abs (slot.amount) < modFloor))
+            && slot.dst != Corvelle::toInt (Corvelle::ModDestination::none) && ! (std::abs (slot.amount) < levelFloor))
             active[numActive++] = &slot;
     if (numActive == 0)
         return;
@@ -405,7 +405,7 @@ void SynthVoice::oscControls (const BlockControls& bc, const ModFrames& m, const
         for (int s = 0; s < n; ++s)
         {
             const float shapeMod = sums[(size_t) s].shape[k];
-            if (std::abs (shapeMod) > modFloor)
+            if (std::abs (shapeMod) > levelFloor)
                 oscShapeNow[kk] = clampf (oscShape[kk] + shapeMod, 0.0f, 1.0f);
             ctl.shape[k][s] = oscShapeNow[kk];
         }
@@ -416,7 +416,7 @@ void SynthVoice::oscControls (const BlockControls& bc, const ModFrames& m, const
         const float tuning = (float) oscCoarse[kk] + 0.01f * oscFine[kk] + bc.bend;
         for (int s = 0; s < n; ++s)
         {
-            if (ctl.level[k][s] < modFloor)
+            if (ctl.level[k][s] < levelFloor)
             {
                 ctl.freq[k][s] = 0.0f;
                 continue;
@@ -590,7 +590,7 @@ bool SynthVoice::renderSubBlocks (juce::AudioBuffer<float>& output, int startSam
         if (stealFading)
             for (int i = 0; i < n; ++i)
                 stealGain[i] = stealPos + i < stealLength
-                                   ? 0.5f + 0.5f * std::cos (pi * (float) (stealPos + i + 1) / (float) (stealLength + 1))
+                                   ? Corvelle::fadeOutWeight (stealPos + i + 1, stealLength)
                                    : 0.0f;
 
         renderPath (currentPath, liveBank, liveSub, n, numChannels, liveOutL, liveOutR);
@@ -677,7 +677,7 @@ void SynthVoice::mixFade (int at, int n, int numChannels)
         for (int i = 0; i < n; ++i)
         {
             const float x = fadePos + i < fadeLength
-                                ? 0.5f - 0.5f * std::cos (pi * (float) (fadePos + i + 1) / (float) (fadeLength + 1))
+                                ? Corvelle::fadeInWeight (fadePos + i + 1, fadeLength)
                                 : 1.0f;
             liveOutL[i] = liveOutL[i] * (1.0f - x) + fadeOutL[i] * x;
             liveOutR[i] = liveOutR[i] * (1.0f - x) + fadeOutR[i] * x;

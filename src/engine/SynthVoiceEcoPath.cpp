@@ -1,6 +1,7 @@
 // The ECO render path of SynthVoice: oscillators at the host rate, each oscillator's copies side by
 // side in SIMD lanes for a whole sub-block, mixed with sub and noise, driven, filtered by the
 // host-rate state-variable filter or ladder and shaped by the amp controls per sample.
+#include "engine/SilenceFloor.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceSimd.h"
 
@@ -9,7 +10,7 @@
 
 namespace
 {
-constexpr float levelFloor = WavetableOscillator::silenceLevel;
+using Corvelle::levelFloor;
 
 inline float clampf (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 } // namespace

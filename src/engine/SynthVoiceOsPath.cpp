@@ -3,6 +3,7 @@
 // the ladder running inside the decimation, or the matched state-variable filter at the host rate.
 // Everything is arranged to sound as a render at the 48 kHz reference would.
 #include "engine/Lagrange.h"
+#include "engine/SilenceFloor.h"
 #include "engine/SynthVoice.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 namespace
 {
-constexpr float levelFloor = 1.0e-5f;
+using Corvelle::levelFloor;
 constexpr int H = OversampledPath::historySize;
 
 inline float clampf (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }

@@ -1,10 +1,12 @@
 #include "engine/Unison.h"
 
+#include "engine/DspConstants.h"
+
 #include <cmath>
 
 void Unison::pan (int k, int n, float spread, float& cosTheta, float& sinTheta) noexcept
 {
-    const float theta = (position (k, n) * spread + 1.0f) * (3.14159265f * 0.25f);
+    const float theta = (position (k, n) * spread + 1.0f) * (Corvelle::piF * 0.25f);
     cosTheta = std::cos (theta);
     sinTheta = std::sin (theta);
 }

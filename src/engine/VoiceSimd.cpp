@@ -11,6 +11,8 @@
 
 #include "engine/VoiceSimd.h"
 
+#include "engine/DspConstants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -146,7 +148,7 @@ void RenderEcoAs (Lanes& lanes, const EcoBlock& b)
             else if constexpr (W == sine)
             {
                 const V k = hn::Add (hn::Mul (hn::Set (d, 0.64f), shape), hn::Set (d, 0.18f));
-                y = hn::Sin (d, hn::Mul (hn::Set (d, 6.2831855f), Bend (d, phase, k)));
+                y = hn::Sin (d, hn::Mul (hn::Set (d, Corvelle::twoPiF), Bend (d, phase, k)));
             }
             else
             {
@@ -220,8 +222,8 @@ HWY_INLINE V OsWave (DT d, V t, V t2, V dt, float s, V& integ, float leak)
         }
         else
         {
-            constexpr float pi = 3.14159265f;
-            V y = hn::Sin (d, hn::Mul (hn::Set (d, 6.2831855f), u));
+            constexpr float pi = Corvelle::piF;
+            V y = hn::Sin (d, hn::Mul (hn::Set (d, Corvelle::twoPiF), u));
             if (kink)
             {
                 const V c = hn::Mul (hn::Set (d, pi / k - pi / (1.0f - k)), dt);

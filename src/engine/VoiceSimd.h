@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SilenceFloor.h"
+
 // SIMD kernels of the voice, compiled for several instruction sets and chosen at run time for the
 // CPU at hand (one binary for every machine).
 namespace VoiceSimd
@@ -28,7 +30,7 @@ struct EcoBlock
     int numSamples = 0;
     float hostRate = 44100.0f; // the copies' sample rate as float
     float leak = 0.995f;       // Triangle leak
-    float levelFloor = 1.0e-5f;
+    float levelFloor = Corvelle::levelFloor;
     const float* level = nullptr;  // per sample
     const float* shape = nullptr;  // per sample, 0..1
     const float* hz = nullptr;     // per sample, before detune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/DspConstants.h"
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -35,7 +36,7 @@
 //     osc.endOversampledSample();
 // Oversampled sub oscillator at sub level 0 (its phases run on, nothing is rendered):
 //     osc.setFrequency (hz);  osc.advanceOversampledWithoutRender();
-// A copy whose oscillator level is below silenceLevel for a host sample is not called at all for it.
+// A copy whose oscillator level is below Corvelle::levelFloor for a host sample is not called at all for it.
 //
 // Unison copy k of n (n = unisonVoices when the oscillator's unison is on, else 1), see Unison:
 //     x = Unison::position (k, n);  hz = Unison::frequency (x, ctlDetune, ctlFreq);
@@ -92,7 +93,6 @@ public:
     static constexpr float secondPhaseRatio = 1.0073f;
     static constexpr float maxFrequency = 20000.0f;
     static constexpr float maxIncrement = 0.49f;
-    static constexpr float silenceLevel = 1.0e-5f;    // below this level a copy is skipped
     static constexpr float singleCopyGain = 0.35355338f;  // per side, an oscillator without unison
 
     //==============================================================================================
@@ -158,9 +158,9 @@ private:
         gridIncrementCache = std::clamp (frequency / 48000.0f, 0.0f, maxIncrement);
     }
 
-    static constexpr float twoPi = 6.2831855f;
-    static constexpr float pi = 3.14159265f;
-    static constexpr float tenPi = 31.4159265f;
+    static constexpr float twoPi = Corvelle::twoPiF;
+    static constexpr float pi = Corvelle::piF;
+    static constexpr float tenPi = (float) (10.0 * Corvelle::pi);
     static constexpr float integratorLimit = 1.2f;
 
     static float polyBlep (float t, float dt) noexcept;

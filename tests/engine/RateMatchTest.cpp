@@ -22,7 +22,6 @@ using RateMatch::ToneTable;
 
 namespace
 {
-constexpr double pi = 3.141592653589793;
 
 // Host rates a host may give; and the ladder rates the voice derives from them (its factor rule).
 const double hostRates[] = { 22050, 32000, 44100, 64000, 88200, 96000, 176400, 192000 };
