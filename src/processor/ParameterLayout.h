@@ -8,8 +8,9 @@
 #include <memory>
 
 // The 131 automatable parameters: ids, names, ranges, defaults, value texts and version hints.
-// create() builds them in the order the host sees them; AP is the processor's own index, which
-// groups the parameters differently (each oscillator's six together, voice before effects).
+// One row per parameter (rows(), in ParameterRows.cpp) drives both create(), which builds them in
+// the order the host sees them, and names(); AP is the processor's own index, which groups the
+// parameters differently (each oscillator's six together, voice before effects).
 struct ParameterLayout
 {
     // The processor's own parameter index; names()[i] is the id of enumerator i.
@@ -43,8 +44,47 @@ struct ParameterLayout
         numParams
     };
 
+    // One parameter as the host sees it.
+    struct Row
+    {
+        enum class Kind
+        {
+            choice,    // index into choices(); def is the index unless defaultChoice names it
+            toggle,    // def 0 or 1
+            integer,   // min..max, step 1
+            linear,    // the framework's range min..max with a 0.01 step
+            fine,      // fineParam (min, max, def)
+            skewed,    // the framework's range min..max with a 0.01 step and skew
+            resonance, // resonanceRange()
+            exact,     // exactRange (min, max, skew)
+            factor     // fineFactorRange()
+        };
+
+        // Value texts of float parameters: the framework's decimal text, or a conversion of their own.
+        enum class Text { plain, cents, signedPercent, percent };
+
+        AP index; // the processor's own index
+        const char* id;
+        const char* name;
+        Kind kind;
+        float min = 0.0f, max = 0.0f; // plain bounds of ints and floats
+        float def = 0.0f;             // plain default
+        float skew = 1.0f;            // skewed and exact ranges
+        int version = 1;              // the version hint
+        const juce::StringArray& (*choices)() = nullptr;
+        const char* defaultChoice = nullptr;
+        Text text = Text::plain;
+        const char* label = "";
+    };
+
+    // Every parameter in host order.
+    static const std::array<Row, (size_t) numParams>& rows();
+
     // A new set of all parameters in host order; the parameter tree takes ownership.
     static juce::AudioProcessorValueTreeState::ParameterLayout create();
+
+    // The parameter of one row.
+    static std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row);
 
     // Parameter ids in AP order.
     static const std::array<const char*, (size_t) numParams>& names();
