@@ -3,6 +3,7 @@
 // echo or a tail that is still to be heard.
 #include "common/AudioMeasure.h"
 #include "common/PluginRender.h"
+#include "QueuedDelayEcho.h"
 
 #include <gtest/gtest.h>
 
@@ -217,44 +218,24 @@ TEST (IdleAfterTheTail, LongEchoesAndALongReverbTailPlayOutBeforeTheRackIdles)
 
 TEST (IdleAfterTheTail, ALongDelayQueuedBehindACrossFadeKeepsItsEchoInEco)
 {
-    // ECO has no output gate: only the rack decides when the output becomes exact zeros. A short
-    // echo dies away; just before the rack would idle, the delay time changes to 0.137 s (a 30 ms
-    // cross-fade starts) and then to 1.5 s, which waits for that fade to end. The note must come
-    // back 1.5 s after it was played.
+    // ECO has no output gate: only the rack decides when the output becomes exact zeros. The time
+    // changes just before the rack would idle; the note must still come back 1.5 s after it was played.
     const double rate = 48000.0;
     const int block = 48;
-    auto setUp = [] (PluginRender& r)
-    {
-        r.setParam ("fx_reverb", 0.0f);
-        r.setParam ("fx_delay", 0.3f);
-        r.setParam ("fx_delay_time", 0.05f); // 0.1225 s
-        r.setParam ("fx_delay_feedback", 0.0f);
-        r.setParam ("amp_release", 0.01f);
-    };
-    const std::vector<Note> note { Note { 0.0, 0.1, 57 } };
 
     PluginRender reference (at (rate, block), Corvelle::Quality::ECO);
-    setUp (reference);
-    const auto plain = reference.render (note, 2.0);
+    queuedDelay::setUp (reference);
+    const auto plain = reference.render (queuedDelay::note, 2.0);
     const int quietFrom = lastAtOrAbove (plain, 1e-7f) + 1;
     const int idleAt = zerosFrom (plain);
     ASSERT_LT (idleAt, plain.getNumSamples()) << "the reference never idled";
 
-    // Just before the idle point of the reference, the time changes twice.
     const int change = (idleAt - (int) (0.015 * rate)) / block * block;
     ASSERT_GT (change, quietFrom);
 
     PluginRender r (at (rate, block), Corvelle::Quality::ECO);
-    setUp (r);
-    const auto out = r.render (note, 3.0, [&] (juce::int64 pos, int)
-    {
-        if (pos == change)
-            r.setParam ("fx_delay_time", 0.06f); // 0.137 s
-        if (pos == change + block)
-            r.setParam ("fx_delay_time", 1.0f);  // 1.5 s
-    });
-    EXPECT_GT (measure::peak (out.getReadPointer (0, (int) (1.5 * rate)), (int) (0.1 * rate)), 1e-3)
-        << "the echo 1.5 s after the note was lost";
+    const auto out = queuedDelay::renderWithChange (r, change, block, 3.0);
+    EXPECT_GT (queuedDelay::echoPeak (out, rate), 1e-3) << "the echo 1.5 s after the note was lost";
 }
 
 TEST (IdleAfterTheTail, MetersAndScopeReadSilenceWhileIdle)

@@ -4,6 +4,7 @@
 #include "common/AudioMeasure.h"
 #include "common/PluginRender.h"
 #include "common/ReferenceLoudness.h"
+#include "QueuedDelayEcho.h"
 
 #include <gtest/gtest.h>
 
@@ -141,21 +142,10 @@ TEST (OutputStage, AfterANoteOnInitTheOutputEndsInExactZeros)
 
 TEST (OutputStage, ALongDelayTimeQueuedBehindACrossFadeKeepsTheGateOpenForItsEcho)
 {
-    // A short echo dies away; just before the gate would close for it, the delay time changes twice:
-    // to 0.137 s (a 30 ms cross-fade starts) and then to 1.5 s, which waits for that fade to end.
-    // The 1.5 s taps will play the note again, so the gate must hold for them from the moment the
-    // time is asked for: no exact zeros until that echo has come.
+    // The time changes just before the gate would close for the short echo: the gate must hold for
+    // the 1.5 s taps from the moment the time is asked for, so no exact zeros until that echo.
     const double rate = 48000.0;
     const int block = 48;
-    auto setUp = [] (PluginRender& r)
-    {
-        r.setParam ("fx_reverb", 0.0f);
-        r.setParam ("fx_delay", 0.3f);
-        r.setParam ("fx_delay_time", 0.05f);  // free time 0.05 + 1.45 x 0.05 = 0.1225 s
-        r.setParam ("fx_delay_feedback", 0.0f);
-        r.setParam ("amp_release", 0.01f);
-    };
-    const std::vector<Note> note { Note { 0.0, 0.1, 57 } };
     auto lastAudible = [] (const juce::AudioBuffer<float>& b, int from, int to)
     {
         int last = -1;
@@ -166,8 +156,8 @@ TEST (OutputStage, ALongDelayTimeQueuedBehindACrossFadeKeepsTheGateOpenForItsEch
     };
 
     PluginRender reference (at (rate, block), Corvelle::Quality::STANDARD);
-    setUp (reference);
-    const auto plain = reference.render (note, 0.8);
+    queuedDelay::setUp (reference);
+    const auto plain = reference.render (queuedDelay::note, 0.8);
     const int quietFrom = lastAudible (plain, 0, plain.getNumSamples()) + 1;
     ASSERT_GT (quietFrom, (int) (0.2 * rate));
 
@@ -176,24 +166,14 @@ TEST (OutputStage, ALongDelayTimeQueuedBehindACrossFadeKeepsTheGateOpenForItsEch
     const int change = (quietFrom + (int) ((shortHold - 0.015) * rate)) / block * block;
 
     PluginRender r (at (rate, block), Corvelle::Quality::STANDARD);
-    setUp (r);
-    const auto out = r.render (note, 1.8, [&] (juce::int64 pos, int)
-    {
-        if (pos == change)
-            r.setParam ("fx_delay_time", 0.06f);  // 0.137 s
-        if (pos == change + block)
-            r.setParam ("fx_delay_time", 1.0f);   // 1.5 s
-    });
+    const auto out = queuedDelay::renderWithChange (r, change, block, 1.8);
 
     int firstZero = -1;
     for (int i = change; i < (int) (1.5 * rate) && firstZero < 0; ++i)
         if (out.getSample (0, i) == 0.0f)
             firstZero = i;
     EXPECT_EQ (firstZero, -1) << "the gate closed " << (firstZero - change) << " samples after the change";
-
-    // The note comes back 1.5 s after it was played.
-    const int echo = (int) (1.5 * rate);
-    EXPECT_GT (measure::peak (out.getReadPointer (0) + echo, (int) (0.1 * rate)), 1e-3);
+    EXPECT_GT (queuedDelay::echoPeak (out, rate), 1e-3) << "the echo 1.5 s after the note was lost";
 }
 
 TEST (OutputStage, MetersRunOnlyWhileTheWindowIsOpenAndAgreeWithAnIndependentMeter)
