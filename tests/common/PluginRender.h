@@ -17,6 +17,15 @@ struct Note
     int channel = 1;
 };
 
+// Host settings at the given rate and block size, everything else at OfflineHost's defaults.
+inline OfflineHost::Settings settingsAt (double rate, int block = 512)
+{
+    OfflineHost::Settings s;
+    s.sampleRate = rate;
+    s.blockSize = block;
+    return s;
+}
+
 struct PluginRender
 {
     std::unique_ptr<juce::AudioProcessor> plugin;

@@ -13,13 +13,6 @@ double cents (double f, double reference)
     return 1200.0 * std::log2 (f / reference);
 }
 
-OfflineHost::Settings at (double rate, int block = 512)
-{
-    OfflineHost::Settings s;
-    s.sampleRate = rate;
-    s.blockSize = block;
-    return s;
-}
 
 // Init with oscillator 1 switched to another wave: the same level and pitch, another sound.
 std::unique_ptr<juce::XmlElement> initWithWave (int wave)
@@ -44,7 +37,7 @@ TEST (AudioCallback, Note69PlaysConcertAInEco)
     for (double rate : { 44100.0, 48000.0 })
     {
         SCOPED_TRACE (rate);
-        PluginRender r (at (rate));
+        PluginRender r (settingsAt (rate));
         r.setParam ("fx_reverb", 0.0f);
         const auto out = r.render ({ Note { 0.0, 1.5, 69 } }, 1.0);
         ASSERT_TRUE (measure::allFinite (out));
@@ -59,7 +52,7 @@ TEST (AudioCallback, EveryRateAndBlockSizeRendersFiniteAudioAtPitch)
         for (int block : { 1, 31, 512, 4096 })
         {
             SCOPED_TRACE (juce::String (rate) + " Hz, block " + juce::String (block));
-            PluginRender r (at (rate, block));
+            PluginRender r (settingsAt (rate, block));
             r.setParam ("fx_reverb", 0.0f);
             const auto out = r.render ({ Note { 0.0, 1.0, 57 } }, 0.5);
             ASSERT_TRUE (measure::allFinite (out));
@@ -69,7 +62,7 @@ TEST (AudioCallback, EveryRateAndBlockSizeRendersFiniteAudioAtPitch)
 
 TEST (AudioCallback, ALoadedSoundTakesOverWithALinearFadeToExactSilence)
 {
-    PluginRender r (at (48000.0, 480));
+    PluginRender r (settingsAt (48000.0, 480));
     const auto preset = initWithWave (3);
     const juce::int64 loadAt = 48000;  // one second into a sustained chord
     juce::int64 handOverStart = -1;
@@ -97,7 +90,7 @@ TEST (AudioCallback, ALoadedSoundTakesOverWithALinearFadeToExactSilence)
 
 TEST (AudioCallback, ASoundLoadedAfterLongSilenceSwitchesAtOnce)
 {
-    PluginRender r (at (48000.0, 480));
+    PluginRender r (settingsAt (48000.0, 480));
     r.render (std::vector<Note> {}, 0.1);
     const auto preset = initWithWave (3);
     ASSERT_TRUE (r.p().loadPresetXml (*preset, "Sine"));
@@ -109,7 +102,7 @@ TEST (AudioCallback, ASoundLoadedAfterLongSilenceSwitchesAtOnce)
 
 TEST (AudioCallback, HostTempoIsClampedAndKeptWhenTheHostGivesNone)
 {
-    PluginRender r (at (48000.0));
+    PluginRender r (settingsAt (48000.0));
     auto& head = r.host->getPlayHead();
     EXPECT_EQ (r.p().hostBpm.load(), 120.0);
 
@@ -131,7 +124,7 @@ TEST (AudioCallback, TheCallbackAllocatesNothing)
 {
     for (auto quality : { Corvelle::Quality::ECO, Corvelle::Quality::STANDARD })
     {
-        PluginRender r (at (44100.0, 256), quality);
+        PluginRender r (settingsAt (44100.0, 256), quality);
         r.setParam ("fx_delay", 0.3f);
         r.setParam ("fx_chorus", 0.4f);
         r.setParam ("arp_on", 1.0f);
@@ -180,7 +173,7 @@ TEST (AudioCallback, AFloodOfEventsInOneBlockPlaysInOrderWithoutAllocating)
     {
         SCOPED_TRACE ((int) quality);
         const int n = 4096;
-        PluginRender r (at (48000.0, n), quality);
+        PluginRender r (settingsAt (48000.0, n), quality);
         r.setParam ("fx_reverb", 0.0f);
         r.setParam ("amp_release", 0.001f);
         auto& p = r.p();

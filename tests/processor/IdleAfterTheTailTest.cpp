@@ -9,13 +9,6 @@
 
 namespace
 {
-OfflineHost::Settings at (double rate, int block = 512)
-{
-    OfflineHost::Settings s;
-    s.sampleRate = rate;
-    s.blockSize = block;
-    return s;
-}
 
 const char* nameOf (Corvelle::Quality q)
 {
@@ -91,7 +84,7 @@ TEST (IdleAfterTheTail, ANoteOnInitEndsInExactZerosThatLastAndTheRackIdles)
         for (double rate : { 44100.0, 48000.0 })
         {
             SCOPED_TRACE (juce::String (nameOf (quality)) + " at " + juce::String (rate));
-            PluginRender r (at (rate), quality);
+            PluginRender r (settingsAt (rate), quality);
             const auto out = r.render ({ Note { 0.0, 0.5, 57 } }, 8.0);
             const int zeros = zerosFrom (out);
             EXPECT_LT (zeros / rate, 6.5) << "the tail never ended in exact zeros";
@@ -136,7 +129,7 @@ TEST (IdleAfterTheTail, ANoteAfterALongIdleSoundsAsOnAFreshInstance)
                     r.setParam (id, value);
             };
 
-            PluginRender idled (at (rate, block), quality);
+            PluginRender idled (settingsAt (rate, block), quality);
             setUp (idled);
             idled.render ({ Note { 0.0, 0.4, 60 } }, 12.0);
             ASSERT_TRUE (idled.p().fxRack.isIdle());
@@ -144,7 +137,7 @@ TEST (IdleAfterTheTail, ANoteAfterALongIdleSoundsAsOnAFreshInstance)
             EXPECT_FALSE (idled.p().fxRack.isIdle());
 
             // A fresh instance: its first block hands "Init" over, so the chord comes in its second.
-            PluginRender fresh (at (rate, block), quality);
+            PluginRender fresh (settingsAt (rate, block), quality);
             setUp (fresh);
             fresh.host->render ({}, block);
             const auto firstTime = strike (fresh);
@@ -198,7 +191,7 @@ TEST (IdleAfterTheTail, LongEchoesAndALongReverbTailPlayOutBeforeTheRackIdles)
         for (const auto quality : allQualities)
         {
             SCOPED_TRACE (juce::String (c.name) + ", " + nameOf (quality));
-            PluginRender r (at (rate, 256), quality);
+            PluginRender r (settingsAt (rate, 256), quality);
             for (const auto& [id, value] : c.params)
                 r.setParam (id, value);
             const auto out = r.render ({ Note { 0.0, 0.1, 69 } }, 16.0);
@@ -223,7 +216,7 @@ TEST (IdleAfterTheTail, ALongDelayQueuedBehindACrossFadeKeepsItsEchoInEco)
     const double rate = 48000.0;
     const int block = 48;
 
-    PluginRender reference (at (rate, block), Corvelle::Quality::ECO);
+    PluginRender reference (settingsAt (rate, block), Corvelle::Quality::ECO);
     queuedDelay::setUp (reference);
     const auto plain = reference.render (queuedDelay::note, 2.0);
     const int quietFrom = lastAtOrAbove (plain, 1e-7f) + 1;
@@ -233,7 +226,7 @@ TEST (IdleAfterTheTail, ALongDelayQueuedBehindACrossFadeKeepsItsEchoInEco)
     const int change = (idleAt - (int) (0.015 * rate)) / block * block;
     ASSERT_GT (change, quietFrom);
 
-    PluginRender r (at (rate, block), Corvelle::Quality::ECO);
+    PluginRender r (settingsAt (rate, block), Corvelle::Quality::ECO);
     const auto out = queuedDelay::renderWithChange (r, change, block, 3.0);
     EXPECT_GT (queuedDelay::echoPeak (out, rate), 1e-3) << "the echo 1.5 s after the note was lost";
 }
@@ -243,7 +236,7 @@ TEST (IdleAfterTheTail, MetersAndScopeReadSilenceWhileIdle)
     for (const auto quality : allQualities)
     {
         SCOPED_TRACE (nameOf (quality));
-        PluginRender r (at (48000.0), quality);
+        PluginRender r (settingsAt (48000.0), quality);
         auto& p = r.p();
         p.editorOpen = true;
         r.render ({ Note { 0.0, 0.5, 57 } }, 8.0);

@@ -8,16 +8,6 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
-OfflineHost::Settings at (double rate, int block = 512)
-{
-    OfflineHost::Settings s;
-    s.sampleRate = rate;
-    s.blockSize = block;
-    return s;
-}
-} // namespace
 
 TEST (OutputStage, ReportedLatencyFollowsQualityAndLimiter)
 {
@@ -29,7 +19,7 @@ TEST (OutputStage, ReportedLatencyFollowsQualityAndLimiter)
     for (const auto& c : { Case { 44100.0, 66 }, Case { 48000.0, 72 }, Case { 96000.0, 144 } })
     {
         SCOPED_TRACE (c.rate);
-        PluginRender r (at (c.rate), Corvelle::Quality::ECO);
+        PluginRender r (settingsAt (c.rate), Corvelle::Quality::ECO);
         auto& p = r.p();
         p.setLimiterEnabled (true);
         EXPECT_EQ (p.getLatencySamples(), 0);
@@ -50,7 +40,7 @@ TEST (OutputStage, ReportedLatencyFollowsQualityAndLimiter)
 
 TEST (OutputStage, TheLimiterHoldsTheCeilingOnAHotRender)
 {
-    PluginRender r (at (48000.0), Corvelle::Quality::STANDARD);
+    PluginRender r (settingsAt (48000.0), Corvelle::Quality::STANDARD);
     r.setParam ("master_gain", 1.0f);
     r.setParam ("fx_drive", 1.0f);
     r.setParam ("osc2_level", 1.0f);
@@ -69,7 +59,7 @@ TEST (OutputStage, TheLimiterHoldsTheCeilingOnAHotRender)
 
 TEST (OutputStage, ANonFiniteBlockIsSilencedAndTheNextOnePlaysAgain)
 {
-    PluginRender r (at (48000.0, 480), Corvelle::Quality::STANDARD);
+    PluginRender r (settingsAt (48000.0, 480), Corvelle::Quality::STANDARD);
     r.setParam ("fx_delay", 0.4f);
     r.setParam ("fx_reverb", 0.5f);
     const juce::int64 poison = 48000;
@@ -90,7 +80,7 @@ TEST (OutputStage, ANonFiniteBlockIsSilencedAndTheNextOnePlaysAgain)
 
 TEST (OutputStage, TheGateWritesExactZerosOnlyAfterTheHoldAndTheLongestEcho)
 {
-    PluginRender r (at (48000.0, 480), Corvelle::Quality::STANDARD);
+    PluginRender r (settingsAt (48000.0, 480), Corvelle::Quality::STANDARD);
     r.setParam ("fx_reverb", 0.0f);
     r.setParam ("fx_delay", 0.3f);
     r.setParam ("fx_delay_time", 0.3f);  // free time 0.05 + 1.45 x 0.3 = 0.485 s
@@ -123,7 +113,7 @@ TEST (OutputStage, AfterANoteOnInitTheOutputEndsInExactZeros)
                                          std::pair { 44100.0, Corvelle::Quality::STUDIO } })
     {
         SCOPED_TRACE (rate);
-        PluginRender r (at (rate), quality);
+        PluginRender r (settingsAt (rate), quality);
         const double noteEnd = 0.5;
         const auto out = r.render ({ Note { 0.0, noteEnd, 57 } }, 10.0);
         const int n = out.getNumSamples();
@@ -155,7 +145,7 @@ TEST (OutputStage, ALongDelayTimeQueuedBehindACrossFadeKeepsTheGateOpenForItsEch
         return last;
     };
 
-    PluginRender reference (at (rate, block), Corvelle::Quality::STANDARD);
+    PluginRender reference (settingsAt (rate, block), Corvelle::Quality::STANDARD);
     queuedDelay::setUp (reference);
     const auto plain = reference.render (queuedDelay::note, 0.8);
     const int quietFrom = lastAudible (plain, 0, plain.getNumSamples()) + 1;
@@ -165,7 +155,7 @@ TEST (OutputStage, ALongDelayTimeQueuedBehindACrossFadeKeepsTheGateOpenForItsEch
     const double shortHold = 0.1 + 0.137;
     const int change = (quietFrom + (int) ((shortHold - 0.015) * rate)) / block * block;
 
-    PluginRender r (at (rate, block), Corvelle::Quality::STANDARD);
+    PluginRender r (settingsAt (rate, block), Corvelle::Quality::STANDARD);
     const auto out = queuedDelay::renderWithChange (r, change, block, 1.8);
 
     int firstZero = -1;
@@ -178,7 +168,7 @@ TEST (OutputStage, ALongDelayTimeQueuedBehindACrossFadeKeepsTheGateOpenForItsEch
 
 TEST (OutputStage, MetersRunOnlyWhileTheWindowIsOpenAndAgreeWithAnIndependentMeter)
 {
-    PluginRender r (at (48000.0), Corvelle::Quality::STANDARD);
+    PluginRender r (settingsAt (48000.0), Corvelle::Quality::STANDARD);
     auto& p = r.p();
     r.render ({ Note { 0.0, 1.0, 60 } }, 0.5);
     EXPECT_EQ (p.meterValues.get (Corvelle::LoudnessMeter::momentary), -200.0f);  // window closed
@@ -203,7 +193,7 @@ TEST (OutputStage, MetersRunOnlyWhileTheWindowIsOpenAndAgreeWithAnIndependentMet
 
 TEST (OutputStage, TheWindowTakesEveryScopeSampleAndSeesBothChannelsPeaks)
 {
-    PluginRender r (at (44100.0, 147), Corvelle::Quality::ECO);
+    PluginRender r (settingsAt (44100.0, 147), Corvelle::Quality::ECO);
     auto& p = r.p();
     std::vector<float> ring (1024, 0.0f);
     int writePos = 0;
@@ -225,7 +215,7 @@ TEST (OutputStage, TheWindowTakesEveryScopeSampleAndSeesBothChannelsPeaks)
 
 TEST (OutputStage, AScopeNobodyDrainsHoldsTheOldest2047Samples)
 {
-    PluginRender r (at (48000.0, 512), Corvelle::Quality::ECO);
+    PluginRender r (settingsAt (48000.0, 512), Corvelle::Quality::ECO);
     auto& p = r.p();
     std::vector<float> ring (4096, 0.0f);
     int writePos = 0;
@@ -245,7 +235,7 @@ TEST (OutputStage, AClickArrivesExactlyAtTheReportedLatencyInEveryQuality)
     // latency difference.
     auto blip = [] (Corvelle::Quality q, bool limiter, double rate, int& latency)
     {
-        PluginRender r (at (rate, 256), q);
+        PluginRender r (settingsAt (rate, 256), q);
         r.p().setLimiterEnabled (limiter);
         latency = r.p().getLatencySamples();
         r.setParam ("fx_reverb", 0.0f);
