@@ -1,5 +1,7 @@
 #include "engine/HalfbandStage.h"
 
+#include "engine/HalfbandSimd.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -11,6 +13,7 @@ void HalfbandStage::setCoefficients (const double* newCoefs, int n)
     numCoefs = std::min (n, maxCoefs);
     for (int i = 0; i < maxCoefs; ++i)
         coefs[i] = i < used ? (float) newCoefs[i] : 0.0f;
+    lanes.build (coefs, used);
     reset();
 }
 
@@ -35,9 +38,21 @@ void HalfbandStage::copyChannel (int from, int to) noexcept
 int HalfbandStage::decimate (int channel, float* buffer, int count)
 {
     const int half = count > 0 ? count / 2 : 0;
+    if (half >= minLaneSteps && HalfbandSimd::decimate (lanes, xMem[channel], yMem[channel], buffer, half))
+        return half;
     for (int j = 0; j < half; ++j)
         buffer[j] = decimate (channel, buffer[2 * j], buffer[2 * j + 1]);
     return half;
+}
+
+int HalfbandStage::interpolate (int channel, const float* in, float* out, int count)
+{
+    const int n = std::max (count, 0);
+    if (n >= minLaneSteps && HalfbandSimd::interpolate (lanes, xMem[channel], yMem[channel], in, out, n))
+        return 2 * n;
+    for (int j = 0; j < n; ++j)
+        interpolate (channel, in[j], out[2 * j], out[2 * j + 1]);
+    return 2 * n;
 }
 
 } // namespace Corvelle

@@ -2,6 +2,8 @@
 
 // One two-channel halfband stage: halves the rate (decimate) or doubles it (interpolate) with the two allpass
 // paths of a HalfbandDesign, running at the lower rate.
+#include "engine/HalfbandLanes.h"
+
 namespace Corvelle
 {
 struct HalfbandStage
@@ -12,6 +14,7 @@ struct HalfbandStage
     int numCoefs = 0;              // 0 or less behaves as 0
     float xMem[2][maxCoefs] {};    // per channel and section: previous input
     float yMem[2][maxCoefs] {};    // per channel and section: previous output
+    HalfbandLanes lanes;           // the sections' places for the block kernels
 
     // Takes min(n, 16) coefficients (as float), zeroes the rest and clears both channels.
     void setCoefficients (const double* newCoefs, int n);
@@ -34,6 +37,9 @@ struct HalfbandStage
     // Decimates count samples of one channel in place; returns count / 2 (an odd trailing sample is dropped).
     int decimate (int channel, float* buffer, int count);
 
+    // count samples of one channel to 2 * count in time order; out must not overlap in.
+    int interpolate (int channel, const float* in, float* out, int count);
+
     // One input sample to two output samples in time order.
     void interpolate (int channel, float in, float& out0, float& out1) noexcept
     {
@@ -43,6 +49,9 @@ struct HalfbandStage
     }
 
 private:
+    // Below this many outputs a block runs sample by sample: filling and draining the lanes costs more.
+    static constexpr int minLaneSteps = 8;
+
     int activeCoefs() const noexcept { return numCoefs > 0 ? (numCoefs < maxCoefs ? numCoefs : maxCoefs) : 0; }
 
     // Chain of the sections first, first + 2, .. below count: y = a (x - y') + x'. Inline: it runs
