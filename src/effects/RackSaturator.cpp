@@ -232,44 +232,57 @@ void RackSaturator::reset() noexcept
 }
 
 //==============================================================================
-// Band-limit, up-sample and pad one host sample into `factor` oversampled samples.
-int RackSaturator::upsample (int ch, float x, float* work) noexcept
+// Band-limit, up-sample and pad n host samples into factor * n oversampled samples. Every stage
+// takes its samples in time order, as one host sample at a time would.
+void RackSaturator::upsample (int ch, const float* in, float* work, int n) noexcept
 {
-    for (int i = 0; i < limitCount; ++i)
-        x = limit[i].process (ch, x);
-
-    work[0] = x;
-    int count = 1;
-    float next[8];
+    float* src = work;
+    float* dst = upScratch;
+    for (int i = 0; i < n; ++i)
+    {
+        float x = in[i];
+        for (int l = 0; l < limitCount; ++l)
+            x = limit[l].process (ch, x);
+        src[i] = x;
+    }
+    int count = n;
     for (int s = 0; s < stages; ++s)
     {
-        for (int j = 0; j < count; ++j)
-            up[s].interpolate (ch, work[j], next[2 * j], next[2 * j + 1]);
-        count *= 2;
-        std::memcpy (work, next, sizeof (float) * (size_t) count);
+        count = up[s].interpolate (ch, src, dst, count);
+        std::swap (src, dst);
     }
-
-    if (pad > 0)
-    {
-        float* ring = padRing[ch];
-        int pos = padPos[ch];
-        for (int j = 0; j < factor; ++j)
-        {
-            ring[pos] = work[j];
-            work[j] = ring[(pos - pad) & 127];
-            pos = (pos + 1) & 127;
-        }
-        padPos[ch] = pos;
-    }
-    return factor;
+    if (src != work)
+        std::memcpy (work, src, sizeof (float) * (size_t) count);
+    delayByPad (ch, work, count);
 }
 
-float RackSaturator::decimate (HalfbandStage* set, int ch, float* work) noexcept
+void RackSaturator::delayByPad (int ch, float* work, int count) noexcept
 {
-    int count = factor;
+    if (pad <= 0)
+        return;
+    float* ring = padRing[ch];
+    int pos = padPos[ch];
+    for (int j = 0; j < count; ++j)
+    {
+        ring[pos] = work[j];
+        work[j] = ring[(pos - pad) & 127];
+        pos = (pos + 1) & 127;
+    }
+    padPos[ch] = pos;
+}
+
+// factor * n oversampled samples down to n host samples, in place.
+void RackSaturator::decimate (HalfbandStage* set, int ch, float* work, int n) noexcept
+{
+    int count = factor * n;
     for (int s = 0; s < stages; ++s)
         count = set[s].decimate (ch, work, count);
-    return work[0];
+}
+
+void RackSaturator::applyCurve (const Curve& curve, const float* in, float* out, int count) noexcept
+{
+    for (int j = 0; j < count; ++j)
+        out[j] = curve.apply (in[j]);
 }
 
 void RackSaturator::handleStart (int ch, int index, const Curve& curve) noexcept
@@ -303,21 +316,21 @@ void RackSaturator::run (int ch, const float* in, float* out, float* outDry, int
     const bool resting = startFlag[ch][index];
     auto* set = outputSet (index);
 
-    float dry[8], wet[8];
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += maxChunk)
     {
-        upsample (ch, in[i], dry);
+        const int len = std::min (maxChunk, n - start);
+        upsample (ch, in + start, dry, len);
+        if (! resting)
+            applyCurve (curve, dry, wetA, factor * len);
+        decimate (downDry, ch, dry, len);
+        std::memcpy (outDry + start, dry, sizeof (float) * (size_t) len);
         if (resting)
         {
-            const float d = decimate (downDry, ch, dry);
-            outDry[i] = d;
-            out[i] = d;
+            std::memcpy (out + start, dry, sizeof (float) * (size_t) len);
             continue;
         }
-        for (int j = 0; j < factor; ++j)
-            wet[j] = curve.apply (dry[j]);
-        outDry[i] = decimate (downDry, ch, dry);
-        out[i] = decimate (set, ch, wet);
+        decimate (set, ch, wetA, len);
+        std::memcpy (out + start, wetA, sizeof (float) * (size_t) len);
     }
     checkRest (ch, index, curveA);
 }
@@ -330,20 +343,23 @@ void RackSaturator::runBoth (int ch, const float* in, float* outColoured, float*
     const bool restA = startFlag[ch][0];
     const bool restB = startFlag[ch][1];
 
-    float dry[8], a[8], b[8];
-    for (int i = 0; i < n; ++i)
+    for (int start = 0; start < n; start += maxChunk)
     {
-        upsample (ch, in[i], dry);
+        const int len = std::min (maxChunk, n - start);
+        upsample (ch, in + start, dry, len);
         if (! restA)
-            for (int j = 0; j < factor; ++j)
-                a[j] = coloured.apply (dry[j]);
+            applyCurve (coloured, dry, wetA, factor * len);
         if (! restB)
-            for (int j = 0; j < factor; ++j)
-                b[j] = clean.apply (dry[j]);
-        const float d = decimate (downDry, ch, dry);
-        outDry[i] = d;
-        outColoured[i] = restA ? d : decimate (downColoured, ch, a);
-        outClean[i] = restB ? d : decimate (downClean, ch, b);
+            applyCurve (clean, dry, wetB, factor * len);
+        decimate (downDry, ch, dry, len);
+        if (! restA)
+            decimate (downColoured, ch, wetA, len);
+        if (! restB)
+            decimate (downClean, ch, wetB, len);
+        const size_t bytes = sizeof (float) * (size_t) len;
+        std::memcpy (outDry + start, dry, bytes);
+        std::memcpy (outColoured + start, restA ? dry : wetA, bytes);
+        std::memcpy (outClean + start, restB ? dry : wetB, bytes);
     }
     checkRest (ch, 0, coloured);
     checkRest (ch, 1, clean);

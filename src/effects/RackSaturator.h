@@ -114,8 +114,15 @@ public:
     bool startFlag[2][2] {}; // [channel][output]: the output's set has not run since the last reset
 
 private:
-    int upsample (int channel, float x, float* work) noexcept;
-    float decimate (HalfbandStage* set, int channel, float* work) noexcept;
+    // Host samples per pass through the stages, and the oversampled room they need.
+    static constexpr int maxChunk = 64;
+    static constexpr int maxWork = 8 * maxChunk;
+    float dry[maxWork] {}, wetA[maxWork] {}, wetB[maxWork] {}, upScratch[maxWork] {};
+
+    void upsample (int channel, const float* in, float* work, int n) noexcept;
+    void delayByPad (int channel, float* work, int count) noexcept;
+    void decimate (HalfbandStage* set, int channel, float* work, int n) noexcept;
+    static void applyCurve (const Curve& curve, const float* in, float* out, int count) noexcept;
     void handleStart (int channel, int index, const Curve& curve) noexcept;
     void checkRest (int channel, int index, const Curve& curve) noexcept;
     HalfbandStage* outputSet (int index) noexcept { return index == 1 ? downClean : downColoured; }
