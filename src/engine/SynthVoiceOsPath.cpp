@@ -473,31 +473,18 @@ void SynthVoice::alignStreams (OsBlock& b) noexcept
     auto& path = b.path;
     const int N = b.length;
     const int D = path.padDelay + path.foldDelay;
-    const int taps = path.blepKernelTaps;
     const int centre = path.blepKernelCentre;
-    const float* kernel = path.blepKernel.data();
     for (int c = 0; c < b.channels; ++c)
     {
-        const float* blep = path.blepGroup[(size_t) c].data();
-        const float* smooth = path.smoothGroup[(size_t) c].data();
-        const float* fold = path.foldGroup[(size_t) c].data();
-        float* mix = osMix[c];
-        // Tap by tap over the whole sub-block so the loops vectorise; every sample still sums
-        // its terms in the same order.
-        std::copy_n (smooth + H - D - centre, N, mix);
-        for (int p = 0; p < taps; ++p)
-        {
-            const float kp = kernel[p];
-            const float* from = blep + H - D - p;
-            for (int o = 0; o < N; ++o)
-                mix[o] += kp * from[o];
-        }
-        if (path.foldDoubleRate)
-        {
-            const float* from = fold + H - path.padDelay - centre;
-            for (int o = 0; o < N; ++o)
-                mix[o] += from[o];
-        }
+        VoiceSimd::AlignBlock a;
+        a.smooth = path.smoothGroup[(size_t) c].data() + H - D - centre;
+        a.blep = path.blepGroup[(size_t) c].data() + H - D;
+        a.fold = path.foldDoubleRate ? path.foldGroup[(size_t) c].data() + H - path.padDelay - centre : nullptr;
+        a.kernel = path.blepKernel.data();
+        a.taps = path.blepKernelTaps;
+        a.length = N;
+        a.out = osMix[c];
+        VoiceSimd::align (a);
     }
 
     if (N > 0)

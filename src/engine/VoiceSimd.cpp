@@ -405,6 +405,63 @@ void RenderOs (const OsBlock& b)
     }
 }
 
+// Every sample's terms in the order of AlignBlock, whatever the vector width.
+HWY_INLINE float AlignOne (const AlignBlock& b, int o)
+{
+    float sum = b.smooth[o];
+    for (int p = 0; p < b.taps; ++p)
+        sum += b.kernel[p] * b.blep[o - p];
+    return b.fold != nullptr ? sum + b.fold[o] : sum;
+}
+
+// The tap count fixed at compile time, so the taps unroll; two vectors per pass share each tap.
+template <int T>
+void AlignWith (const AlignBlock& b)
+{
+    const D d;
+    const int N = (int) hn::Lanes (d);
+    int o = 0;
+    for (; o + 2 * N <= b.length; o += 2 * N)
+    {
+        V a = hn::LoadU (d, b.smooth + o);
+        V c = hn::LoadU (d, b.smooth + o + N);
+        for (int p = 0; p < T; ++p)
+        {
+            const V k = hn::Set (d, b.kernel[p]);
+            a = hn::Add (a, hn::Mul (k, hn::LoadU (d, b.blep + o - p)));
+            c = hn::Add (c, hn::Mul (k, hn::LoadU (d, b.blep + o + N - p)));
+        }
+        if (b.fold != nullptr)
+        {
+            a = hn::Add (a, hn::LoadU (d, b.fold + o));
+            c = hn::Add (c, hn::LoadU (d, b.fold + o + N));
+        }
+        hn::StoreU (a, d, b.out + o);
+        hn::StoreU (c, d, b.out + o + N);
+    }
+    for (; o < b.length; ++o)
+        b.out[o] = AlignOne (b, o);
+}
+
+void Align (const AlignBlock& b)
+{
+    switch (b.taps)
+    {
+        case 1:  AlignWith<1> (b); break;
+        case 3:  AlignWith<3> (b); break;
+        case 5:  AlignWith<5> (b); break;
+        case 7:  AlignWith<7> (b); break;
+        case 9:  AlignWith<9> (b); break;
+        case 11: AlignWith<11> (b); break;
+        case 13: AlignWith<13> (b); break;
+        case 15: AlignWith<15> (b); break;
+        default:
+            for (int o = 0; o < b.length; ++o)
+                b.out[o] = AlignOne (b, o);
+            break;
+    }
+}
+
 // tanh in double lanes, rounded to float: as close to the C library's tanhf as its own rounding.
 using DD = hn::ScalableTag<double>;
 using DF = hn::Rebind<float, DD>;
@@ -444,6 +501,7 @@ namespace VoiceSimd
 HWY_EXPORT (RenderEco);
 HWY_EXPORT (Drive);
 HWY_EXPORT (RenderOs);
+HWY_EXPORT (Align);
 
 bool hasEcoKernel (int waveform) noexcept { return waveform >= 0 && waveform <= 4; }
 
@@ -457,6 +515,11 @@ bool hasOsKernel (int waveform) noexcept { return waveform >= 0 && waveform <= 4
 void renderOs (const OsBlock& block) noexcept
 {
     HWY_DYNAMIC_DISPATCH (RenderOs) (block);
+}
+
+void align (const AlignBlock& block) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (Align) (block);
 }
 
 void drive (float* x, int n, float driveGain) noexcept

@@ -86,6 +86,22 @@ struct OsBlock
 bool hasOsKernel (int waveform) noexcept;
 void renderOs (const OsBlock& block) noexcept;
 
+// The oversampled path's streams on one delay: out[o] = smooth[o] + kernel[0] blep[o]
+// + kernel[1] blep[o - 1] + ... + kernel[taps - 1] blep[o - taps + 1] (+ fold[o]), summed in that
+// order for every sample, so the result does not depend on the vector width.
+struct AlignBlock
+{
+    const float* smooth = nullptr;
+    const float* blep = nullptr;   // readable from blep[-(taps - 1)] on
+    const float* fold = nullptr;   // null: no double-rate stream
+    const float* kernel = nullptr; // taps values
+    int taps = 1;
+    int length = 0;
+    float* out = nullptr;
+};
+
+void align (const AlignBlock& block) noexcept;
+
 // x = tanh (tanh (x) * drive), in place: the drive stage.
 void drive (float* x, int n, float drive) noexcept;
 } // namespace VoiceSimd
