@@ -402,6 +402,8 @@ private:
     float oscRamp[2 * maxOsBlock] {};
     float oscShapes[2 * maxOsBlock] {};
     float copyOut[2 * maxOsBlock] {};
+    // One copy's host samples whose sub-samples render side by side in SIMD lanes.
+    VoiceSimd::SubSampleBlock copySteps;
     // Oversampled: the copies' steps of one sub-block, their gains and integrators in SIMD lanes,
     // and the shape of every sub-sample.
     VoiceSimd::OsSteps osSteps;

@@ -180,9 +180,15 @@ void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc
     const float gl = unison ? b.unison.left[k] : WavetableOscillator::singleCopyGain;
     const float gr = unison ? b.unison.right[k] : WavetableOscillator::singleCopyGain;
 
+    // Host samples at a held shape, past the copy's first sub-sample, go to the SIMD kernel when the
+    // wave has one; the rest render here.
+    auto& steps = copySteps;
+    const bool kernel = VoiceSimd::hasSubSampleKernel ((int) o.waveform) && o.kinkCorrection && o.detunedSecondBlep;
+    bool anyKernel = false;
     for (int i = 0; i < b.numSamples; ++i)
     {
         float* ys = copyOut + i * Fo;
+        steps.render[i] = false;
         if (! r.active[i])
         {
             std::fill_n (ys, Fo, 0.0f);
@@ -191,7 +197,18 @@ void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc
 
         o.setFrequency (unison ? Unison::frequency (b.unison.x[k], ctl.detune[i], ctl.freq[osc][i]) : ctl.freq[osc][i]);
         o.beginOversampledSample (Fo);
-        if (r.shapeMoves[i])
+        if (kernel && ! r.shapeMoves[i] && ! o.freshStart && ! o.triangleResync)
+        {
+            // What renderSubSamples leaves behind, the sub-samples themselves aside.
+            steps.render[i] = anyKernel = true;
+            steps.start[i] = o.stepPhase;
+            steps.start2[i] = o.stepPhase2;
+            steps.sub[i] = o.subIncrement;
+            steps.shape[i] = o.shape = r.heldShape[i];
+            o.increment = o.subIncrement;
+            o.subIndex = (float) Fo;
+        }
+        else if (r.shapeMoves[i])
         {
             o.renderSubSamples (ys, Fo, oscShapes + i * Fo);
         }
@@ -201,6 +218,14 @@ void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc
             o.renderSubSamples (ys, Fo, nullptr);
         }
         o.endOversampledSample();
+    }
+    if (anyKernel)
+    {
+        steps.waveform = (int) o.waveform;
+        steps.numSamples = b.numSamples;
+        steps.subSamples = Fo;
+        steps.out = copyOut;
+        VoiceSimd::renderSubSamples (steps);
     }
 
     const int No = b.numSamples * Fo;

@@ -405,6 +405,52 @@ void RenderOs (const OsBlock& b)
     }
 }
 
+// Lanes hold consecutive sub-samples of one host sample: offset j times the sub-sample advance.
+template <int W, class DT>
+void RenderSubSamplesWith (DT d, const SubSampleBlock& b)
+{
+    using VT = hn::Vec<DT>;
+    const int N = (int) hn::Lanes (d);
+    const int F = b.subSamples;
+    const VT ratio2 = hn::Set (d, 1.0073f);
+    VT unused = hn::Zero (d);
+    for (int i = 0; i < b.numSamples; ++i)
+    {
+        if (! b.render[i])
+            continue;
+        const VT start = hn::Set (d, b.start[i]), start2 = hn::Set (d, b.start2[i]), sub = hn::Set (d, b.sub[i]);
+        for (int u = 0; u < F; u += N)
+        {
+            const VT offset = hn::Mul (hn::Iota (d, (float) u), sub);
+            const VT t = Wrap (d, hn::Add (start, offset));
+            const VT t2 = Wrap (d, hn::Add (start2, hn::Mul (ratio2, offset)));
+            hn::StoreU (OsWave<W> (d, t, t2, sub, b.shape[i], unused, 0.0f), d, b.out + i * F + u);
+        }
+    }
+}
+
+template <int W>
+void RenderSubSamplesAs (const SubSampleBlock& b)
+{
+    if (b.subSamples % 8 == 0)
+        RenderSubSamplesWith<W> (hn::CappedTag<float, 8>(), b);
+    else if (b.subSamples % 4 == 0)
+        RenderSubSamplesWith<W> (hn::CappedTag<float, 4>(), b);
+    else
+        RenderSubSamplesWith<W> (hn::CappedTag<float, 1>(), b);
+}
+
+void RenderSubSamples (const SubSampleBlock& b)
+{
+    switch (b.waveform)
+    {
+        case saw:      RenderSubSamplesAs<saw> (b); break;
+        case pulse:    RenderSubSamplesAs<pulse> (b); break;
+        case supersaw: RenderSubSamplesAs<supersaw> (b); break;
+        default:       break;
+    }
+}
+
 // Every sample's terms in the order of AlignBlock, whatever the vector width.
 HWY_INLINE float AlignOne (const AlignBlock& b, int o)
 {
@@ -502,6 +548,7 @@ HWY_EXPORT (RenderEco);
 HWY_EXPORT (Drive);
 HWY_EXPORT (RenderOs);
 HWY_EXPORT (Align);
+HWY_EXPORT (RenderSubSamples);
 
 bool hasEcoKernel (int waveform) noexcept { return waveform >= 0 && waveform <= 4; }
 
@@ -515,6 +562,13 @@ bool hasOsKernel (int waveform) noexcept { return waveform >= 0 && waveform <= 4
 void renderOs (const OsBlock& block) noexcept
 {
     HWY_DYNAMIC_DISPATCH (RenderOs) (block);
+}
+
+bool hasSubSampleKernel (int waveform) noexcept { return waveform == 0 || waveform == 1 || waveform == 4; }
+
+void renderSubSamples (const SubSampleBlock& block) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (RenderSubSamples) (block);
 }
 
 void align (const AlignBlock& block) noexcept

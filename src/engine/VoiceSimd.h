@@ -86,6 +86,27 @@ struct OsBlock
 bool hasOsKernel (int waveform) noexcept;
 void renderOs (const OsBlock& block) noexcept;
 
+// One copy's sub-samples of a sub-block, the sub-samples of each host sample side by side in SIMD
+// lanes, exactly as WavetableOscillator::renderSubSamples renders them with kink corrections and
+// the detuned second residual at a held shape. Only for the waves whose sub-samples do not depend
+// on each other or on the C library (Saw, Pulse, Supersaw).
+struct SubSampleBlock
+{
+    static constexpr int maxRows = OsSteps::maxRows;
+    int waveform = 0;
+    int numSamples = 0;         // host samples
+    int subSamples = 1;         // per host sample
+    bool render[maxRows] {};    // false: the host sample's sub-samples are left as they are
+    float start[maxRows] {};    // phases at the start of the host sample
+    float start2[maxRows] {};
+    float sub[maxRows] {};      // phase advance per sub-sample
+    float shape[maxRows] {};    // held through the host sample, 0..1
+    float* out = nullptr;       // per sub-sample
+};
+
+bool hasSubSampleKernel (int waveform) noexcept;
+void renderSubSamples (const SubSampleBlock& block) noexcept;
+
 // The oversampled path's streams on one delay: out[o] = smooth[o] + kernel[0] blep[o]
 // + kernel[1] blep[o - 1] + ... + kernel[taps - 1] blep[o - taps + 1] (+ fold[o]), summed in that
 // order for every sample, so the result does not depend on the vector width.
