@@ -1,7 +1,7 @@
 // Compiled once per instruction set Highway targets; the best one for the CPU is chosen at run time.
 // Built without floating-point contraction, so every target rounds as the scalar code does (only
-// the vector sine differs from the C library, by a few units in the last place; tanh is computed in
-// double and rounded to float).
+// the vector sine differs from the C library, by a few units in the last place). The drive stage
+// has a file of its own (VoiceDrive.cpp).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/VoiceSimd.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -508,35 +508,6 @@ void Align (const AlignBlock& b)
     }
 }
 
-// tanh in double lanes, rounded to float: as close to the C library's tanhf as its own rounding.
-using DD = hn::ScalableTag<double>;
-using DF = hn::Rebind<float, DD>;
-
-HWY_INLINE hn::Vec<DF> TanhRounded (hn::Vec<DF> x)
-{
-    const DD dd;
-    const DF df;
-    return hn::DemoteTo (df, hn::Tanh (dd, hn::PromoteTo (dd, x)));
-}
-
-void Drive (float* x, int n, float drive)
-{
-    const DF df;
-    const int N = (int) hn::Lanes (df);
-    const auto g = hn::Set (df, drive);
-    int i = 0;
-    for (; i + N <= n; i += N)
-        hn::StoreU (TanhRounded (hn::Mul (TanhRounded (hn::LoadU (df, x + i)), g)), df, x + i);
-    if (i < n)
-    {
-        alignas (64) float tail[Lanes::width] {};
-        for (int j = i; j < n; ++j)
-            tail[j - i] = x[j];
-        hn::Store (TanhRounded (hn::Mul (TanhRounded (hn::Load (df, tail)), g)), df, tail);
-        for (int j = i; j < n; ++j)
-            x[j] = tail[j - i];
-    }
-}
 } // namespace HWY_NAMESPACE
 } // namespace VoiceSimd
 HWY_AFTER_NAMESPACE();
@@ -545,7 +516,6 @@ HWY_AFTER_NAMESPACE();
 namespace VoiceSimd
 {
 HWY_EXPORT (RenderEco);
-HWY_EXPORT (Drive);
 HWY_EXPORT (RenderOs);
 HWY_EXPORT (Align);
 HWY_EXPORT (RenderSubSamples);
@@ -574,11 +544,6 @@ void renderSubSamples (const SubSampleBlock& block) noexcept
 void align (const AlignBlock& block) noexcept
 {
     HWY_DYNAMIC_DISPATCH (Align) (block);
-}
-
-void drive (float* x, int n, float driveGain) noexcept
-{
-    HWY_DYNAMIC_DISPATCH (Drive) (x, n, driveGain);
 }
 } // namespace VoiceSimd
 #endif

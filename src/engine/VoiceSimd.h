@@ -123,6 +123,7 @@ struct AlignBlock
 
 void align (const AlignBlock& block) noexcept;
 
-// x = tanh (tanh (x) * drive), in place: the drive stage.
+// x = tanh (tanh (x) * drive), in place: the drive stage (VoiceDrive.cpp), each tanh that of double
+// precision rounded to float.
 void drive (float* x, int n, float drive) noexcept;
 } // namespace VoiceSimd
