@@ -78,9 +78,8 @@ void disposePrivateEngine (std::unique_ptr<juce::AudioProcessor>& engine)
         if (g.shutdownDrain == nullptr)
             g.shutdownDrain = new ShutdownDrain();
     }
-    if (g.blockingImports.load() != 0)
-        return;
-    postDrain (g);
+    if (! blockingImportRuns())
+        postDrain (g);
 }
 
 void drainGraveyard()
@@ -97,6 +96,7 @@ void drainGraveyard()
 
 void beginBlockingImport() { graveyard().blockingImports.fetch_add (1); }
 void endBlockingImport() { graveyard().blockingImports.fetch_sub (1); }
+bool blockingImportRuns() { return graveyard().blockingImports.load() != 0; }
 
 int parkedEngineCount()
 {

@@ -25,6 +25,7 @@ void drainGraveyard();
 // disposals post nothing meanwhile.
 void beginBlockingImport();
 void endBlockingImport();
+bool blockingImportRuns();
 
 // Diagnostics for tests: processors waiting now, and drain messages posted in this process.
 int parkedEngineCount();

@@ -80,7 +80,16 @@ CorvelleAudioProcessor::LoudnessMeasurement measureLoudness (const std::map<juce
                                                             double seconds, bool twoNotes,
                                                             LoudnessRenderTrace* trace)
 {
-    auto engine = std::make_unique<CorvelleAudioProcessor>();
+    return *measureLoudnessUnlessStopped (values, seconds, twoNotes, {}, trace);
+}
+
+std::optional<CorvelleAudioProcessor::LoudnessMeasurement> measureLoudnessUnlessStopped (
+    const std::map<juce::String, float>& values, double seconds, bool twoNotes, const StopCheck& stopped,
+    LoudnessRenderTrace* trace)
+{
+    auto engine = acquirePrivateEngine (stopped);
+    if (engine == nullptr)
+        return std::nullopt;
     useStereoOutputOnly (*engine);
     engine->setRateAndBufferSizeDetails (renderRate, renderBlock);
     makeDeterministic (*engine);
@@ -128,13 +137,15 @@ CorvelleAudioProcessor::LoudnessMeasurement measureLoudness (const std::map<juce
     return result;
 }
 
-bool factoryPresetValues (int index, std::map<juce::String, float>& values)
+bool factoryPresetValues (int index, std::map<juce::String, float>& values, const StopCheck& stopped)
 {
     const auto xml = CorvelleAudioProcessor::getFactoryPresetXml (index);
     if (xml == nullptr)
         return false;
 
-    auto engine = std::make_unique<CorvelleAudioProcessor>();
+    auto engine = acquirePrivateEngine (stopped);
+    if (engine == nullptr)
+        return false;
     const auto completed = engine->completeLoadedState (juce::ValueTree::fromXml (*xml), true);
     releasePrivateEngine (std::move (engine));
 
@@ -191,18 +202,22 @@ bool CorvelleAudioProcessor::getImportLoudnessTarget (const std::atomic<bool>& s
 
     if (! cache.known)
     {
+        // A closing instance must not wait for 72 renders, nor for a message thread that waits for it.
+        const PresetImport::StopCheck stopped = [&stop] { return stop.load(); };
         std::vector<float> measured;
         const int count = getFactoryPresetNames().size();
         for (int n = 0; n < count; ++n)
         {
             if (stop.load())
-                return false; // a closing instance must not wait for 72 renders
+                return false;
             std::map<juce::String, float> values;
-            if (! PresetImport::factoryPresetValues (n, values))
+            if (! PresetImport::factoryPresetValues (n, values, stopped))
                 continue;
-            const auto m = measureLoudness (values, 0.0, false);
-            if (m.ok)
-                measured.push_back (m.loudness);
+            const auto m = PresetImport::measureLoudnessUnlessStopped (values, 0.0, false, stopped);
+            if (! m.has_value())
+                return false;
+            if (m->ok)
+                measured.push_back (m->loudness);
         }
         cache.value = PresetImport::medianLoudnessTarget (std::move (measured));
         cache.known = true;

@@ -1,9 +1,11 @@
 #pragma once
 
 // How the import measures a sound: the render plan of one measurement and the factory target.
+#include "import/PrivateEngines.h"
 #include "processor/PluginProcessor.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace PresetImport
@@ -23,11 +25,17 @@ CorvelleAudioProcessor::LoudnessMeasurement measureLoudness (const std::map<juce
                                                             double seconds, bool twoNotes,
                                                             LoudnessRenderTrace* trace = nullptr);
 
+// The same, or nothing when stopped() turned true before a processor to render with was had.
+std::optional<CorvelleAudioProcessor::LoudnessMeasurement> measureLoudnessUnlessStopped (
+    const std::map<juce::String, float>& values, double seconds, bool twoNotes, const StopCheck& stopped,
+    LoudnessRenderTrace* trace = nullptr);
+
 // Render length: seconds when above 0, else the attack plus 0.6 s, kept within 0.6 to 2.6 s.
 double loudnessRenderSeconds (double seconds, double attack) noexcept;
 
-// The values of factory preset index, completed as a loaded preset is; false when there is none.
-bool factoryPresetValues (int index, std::map<juce::String, float>& values);
+// The values of factory preset index, completed as a loaded preset is; false when there is none,
+// or when stopped() turned true first.
+bool factoryPresetValues (int index, std::map<juce::String, float>& values, const StopCheck& stopped = {});
 
 // The target from the factory measurements: their median, or -18 LUFS when there are none.
 float medianLoudnessTarget (std::vector<float> loudness);

@@ -1,12 +1,13 @@
 #include "import/ImportMatching.h"
 
 #include "engine/ModRouting.h"
-#include "import/ImportGraveyard.h"
+#include "import/ImportLoudness.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace PresetImport
@@ -24,10 +25,26 @@ float valueOf (const Values& v, const char* id)
     return it != v.end() ? it->second : 0.0f;
 }
 
-Measurement measure (const Values& v, double seconds, bool twoNotes = false)
+// Renders for one job until its run is being stopped; after that it renders nothing more.
+class Renders
 {
-    return CorvelleAudioProcessor::measureLoudness (v, seconds, twoNotes);
-}
+public:
+    explicit Renders (const StopCheck& s) : stopped (s) {}
+
+    std::optional<Measurement> operator() (const Values& v, double seconds, bool twoNotes = false)
+    {
+        if (halted)
+            return std::nullopt;
+        auto m = measureLoudnessUnlessStopped (v, seconds, twoNotes, stopped);
+        halted = ! m.has_value();
+        return m;
+    }
+
+    bool halted = false;
+
+private:
+    const StopCheck& stopped;
+};
 
 void store (Job& job, const Measurement& m)
 {
@@ -46,22 +63,24 @@ void adopt (Job& job, const Measurement& m, Values copy, const char* note)
 }
 
 // A sound measured only while its attack still rises: measured again over 6 s.
-bool rescueSlowSound (Job& job, float g, float target)
+bool rescueSlowSound (Job& job, float g, float target, Renders& measure)
 {
     if (! job.ok)
         return false;
     if (predictedLevel (measurementOf (job), g, target) >= target - 6.0f)
         return true;
     const auto slow = measure (job.values, 6.0);
-    if (predictedLevel (slow, g, target) < target - 6.0f)
+    if (! slow.has_value())
+        return true; // stopped: no further rescue
+    if (predictedLevel (*slow, g, target) < target - 6.0f)
         return false;
-    store (job, slow);
+    store (job, *slow);
     addImportNote (job.patch, "slow sound: level measured over 6 s");
     return true;
 }
 
 // A translation with all its sources turned down: the loudest source raised to full level.
-bool rescueQuietSources (Job& job, float g, float target)
+bool rescueQuietSources (Job& job, float g, float target, Renders& measure)
 {
     float loudest = 0.0f;
     for (const auto* id : sourceLevels)
@@ -72,14 +91,16 @@ bool rescueQuietSources (Job& job, float g, float target)
         for (const auto* id : sourceLevels)
             copy[id] = std::min (valueOf (copy, id) / loudest, 1.0f);
         const auto m = measure (copy, 0.0);
-        if (m.ok && (! job.ok || m.loudness > job.loudness))
-            adopt (job, m, std::move (copy), "quiet translation: source levels raised");
+        if (! m.has_value())
+            return true;
+        if (m->ok && (! job.ok || m->loudness > job.loudness))
+            adopt (job, *m, std::move (copy), "quiet translation: source levels raised");
     }
     return job.ok && predictedLevel (measurementOf (job), g, target) >= target - 12.0f;
 }
 
 // A filter that closes the sound away: opened in three ever stronger steps.
-void rescueClosedFilter (Job& job, float g, float target)
+void rescueClosedFilter (Job& job, float g, float target, Renders& measure)
 {
     static const std::array<const char*, 3> notes { "quiet translation: filter opened 3 octaves",
                                                     "quiet translation: filter opened fully",
@@ -108,24 +129,26 @@ void rescueClosedFilter (Job& job, float g, float target)
                     copy["mod" + juce::String (k) + "_amt"] = 0.0f;
 
         const auto m = measure (copy, 0.0);
-        if (! m.ok)
-            continue;
-        if (step < 2 && predictedLevel (m, g, target) < target - 12.0f)
-            continue;
-        if (job.ok && m.loudness <= job.loudness + 1.0f)
+        if (! m.has_value())
             return;
-        adopt (job, m, std::move (copy), notes[(size_t) step]);
+        if (! m->ok)
+            continue;
+        if (step < 2 && predictedLevel (*m, g, target) < target - 12.0f)
+            continue;
+        if (job.ok && m->loudness <= job.loudness + 1.0f)
+            return;
+        adopt (job, *m, std::move (copy), notes[(size_t) step]);
         return;
     }
 }
 
 // Delay echoes of two notes can stack above the held notes' peak.
-void includeDelayPeak (Job& job)
+void includeDelayPeak (Job& job, Renders& measure)
 {
     if (! job.ok || ! (valueOf (job.values, "fx_wet") > 0.0f) || valueOf (job.values, "fx_delay") < 0.5f)
         return;
-    const auto m = measure (job.values, 2.0, true);
-    job.peak = std::max (job.peak, 0.5f * m.peak);
+    if (const auto m = measure (job.values, 2.0, true))
+        job.peak = std::max (job.peak, 0.5f * m->peak);
 }
 } // namespace
 
@@ -153,13 +176,18 @@ float predictedLevel (const Measurement& m, float g, float target) noexcept
     return m.loudness + 20.0f * std::log10 (matched / std::max (g, 0.000001f));
 }
 
-void measureJob (Job& job, float target)
+bool measureJob (Job& job, float target, const StopCheck& stopped)
 {
+    Renders measure (stopped);
     const float g = valueOf (job.values, "master_gain");
-    store (job, measure (job.values, 0.0));
-    if (! rescueSlowSound (job, g, target) && ! rescueQuietSources (job, g, target))
-        rescueClosedFilter (job, g, target);
-    includeDelayPeak (job);
+    const auto first = measure (job.values, 0.0);
+    if (! first.has_value())
+        return false;
+    store (job, *first);
+    if (! rescueSlowSound (job, g, target, measure) && ! rescueQuietSources (job, g, target, measure))
+        rescueClosedFilter (job, g, target, measure);
+    includeDelayPeak (job, measure);
+    return ! measure.halted;
 }
 
 bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, const juce::String&)>& progress,
@@ -168,46 +196,45 @@ bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, 
     const auto total = (std::uint64_t) jobs.size();
     std::atomic<std::uint64_t> next { 0 }, done { 0 };
     std::atomic<bool> abort { false };
+    const StopCheck stopped = [&] { return abort.load() || shared.shuttingDown.load(); };
 
-    // On the message thread nothing else drains the private processors: this run does it.
-    const bool drains = juce::MessageManager::existsAndIsCurrentThread();
-    if (drains)
-        beginBlockingImport();
+    // On the message thread nothing else builds and deletes the private processors: this run does.
+    const bool tends = juce::MessageManager::existsAndIsCurrentThread();
+    std::optional<BlockingImport> blocking;
+    if (tends)
+        blocking.emplace();
 
     std::vector<std::thread> workers;
     const int count = workerCount > 0 ? workerCount : loudnessWorkerCount (std::thread::hardware_concurrency());
     for (int w = 0; w < count; ++w)
         workers.emplace_back ([&]
         {
-            while (! abort.load() && ! shared.shuttingDown.load())
+            while (! stopped())
             {
                 const auto i = next.fetch_add (1);
-                if (i >= total)
+                if (i >= total || ! measureJob (jobs[(size_t) i], target, stopped))
                     return;
-                measureJob (jobs[(size_t) i], target);
                 done.fetch_add (1);
             }
         });
 
     while (done.load() < total && ! abort.load())
     {
-        if (drains)
-            drainGraveyard();
         if (shared.shuttingDown.load())
             abort.store (true);
         else if (progress && ! progress ((float) done.load() * 0.65f / (float) total + 0.3f, "loudness"))
             abort.store (true);
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        if (tends)
+            tendMessageThread (10);
+        else
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 
+    // Stopped workers leave without waiting for the message thread: joining them cannot block.
     for (auto& w : workers)
         w.join();
-    if (drains)
-    {
-        drainGraveyard();
-        endBlockingImport();
-    }
-    return abort.load() || shared.shuttingDown.load();
+    blocking.reset();
+    return stopped();
 }
 
 void matchJobGain (Job& job, float target)

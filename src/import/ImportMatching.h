@@ -3,6 +3,7 @@
 // Loudness matching of imported sounds: worker threads measure every job (with a rescue chain for
 // sounds that come out far too quiet), and each job's master gain is then set to meet the target.
 #include "import/ImportJob.h"
+#include "import/PrivateEngines.h"
 #include "processor/PluginProcessor.h"
 
 #include <vector>
@@ -21,8 +22,9 @@ float matchedGain (float g, float loudness, float peak, float target) noexcept;
 // The loudness the measured sound would have after gain matching; -120 when not ok.
 float predictedLevel (const Measurement& m, float g, float target) noexcept;
 
-// Measures one job, with the rescue steps for slow, quiet and filtered-away sounds.
-void measureJob (Job& job, float target);
+// Measures one job, with the rescue steps for slow, quiet and filtered-away sounds. False when
+// stopped() turned true before it was measured through: the job's figures then mean nothing.
+bool measureJob (Job& job, float target, const StopCheck& stopped = {});
 
 // Measures all jobs on loudnessWorkerCount workers (or on workers, when above 0) while reporting
 // progress from this thread. True when it ended because of a stop request (progress returned

@@ -252,7 +252,10 @@ namespace
         }, out);
     });
     while (! measuring.load())
+    {
+        importkit::pumpMessages(); // the run's processors are built on this thread
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
     instance.reset();
     job.join();
     juce::shutdownJuce_GUI();

@@ -14,10 +14,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace juce
 {
@@ -34,6 +39,26 @@ inline void pumpMessages()
     for (int i = 0; i < 10000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }
+}
+
+// Runs each task on a thread of its own and returns once all have ended. Call on the message
+// thread: its loop turns meanwhile, as a host's does, and builds the processors the tasks render with.
+inline void runOnThreads (const std::vector<std::function<void()>>& tasks)
+{
+    std::atomic<size_t> ended { 0 };
+    std::vector<std::thread> threads;
+    for (const auto& task : tasks)
+        threads.emplace_back ([&task, &ended]
+        {
+            task();
+            ended.fetch_add (1);
+        });
+    while (ended.load() < tasks.size())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    for (auto& t : threads)
+        t.join();
+    pumpMessages();
 }
 
 // While it lives, no file of this process grows beyond bytes: writes past it fail as on a full disk.

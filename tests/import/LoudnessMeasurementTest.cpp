@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <thread>
 
 using importkit::Values;
 using Measurement = CorvelleAudioProcessor::LoudnessMeasurement;
@@ -30,15 +29,14 @@ TEST (LoudnessMeasurement, RepeatsBitForBitOnAnyThread)
     EXPECT_TRUE (sameBits (first, CorvelleAudioProcessor::measureLoudness (sound, 0.0, true)));
 
     std::vector<Measurement> results (8);
-    std::vector<std::thread> threads;
+    std::vector<std::function<void()>> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([&, t]
+        threads.push_back ([&, t]
         {
             for (int k = 0; k < 2; ++k)
                 results[(size_t) (2 * t + k)] = CorvelleAudioProcessor::measureLoudness (sound, 0.0, true);
         });
-    for (auto& t : threads)
-        t.join();
+    importkit::runOnThreads (threads);
     PresetImport::drainGraveyard();
 
     for (const auto& r : results)
@@ -162,15 +160,14 @@ TEST (LoudnessTarget, ImportsAskingAtOnceShareOneMeasurement)
     const std::atomic<bool> stopping { true };
     float first = 0.0f, second = 0.0f, leaving = 0.0f;
     std::atomic<bool> leftWithTarget { false };
-    std::thread a ([&] { CorvelleAudioProcessor::getImportLoudnessTarget (never, first); });
-    std::thread b ([&] { CorvelleAudioProcessor::getImportLoudnessTarget (never, second); });
-    std::thread c ([&] { leftWithTarget = CorvelleAudioProcessor::getImportLoudnessTarget (stopping, leaving); });
-    c.join();
-    a.join();
-    b.join();
+    importkit::runOnThreads ({ [&] { CorvelleAudioProcessor::getImportLoudnessTarget (never, first); },
+                               [&] { CorvelleAudioProcessor::getImportLoudnessTarget (never, second); },
+                               [&] { leftWithTarget = CorvelleAudioProcessor::getImportLoudnessTarget (stopping, leaving); } });
     EXPECT_EQ (first, second);
     EXPECT_GT (first, -24.0f);
     EXPECT_LT (first, -12.0f);
     if (leftWithTarget)
+    {
         EXPECT_EQ (leaving, first);  // it came after the measurement
+    }
 }

@@ -1,0 +1,148 @@
+#include "import/PrivateEngines.h"
+
+#include "import/ImportGraveyard.h"
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace PresetImport
+{
+namespace
+{
+struct Request
+{
+    std::unique_ptr<CorvelleAudioProcessor> engine; // set by the message thread
+    bool built = false;
+    bool abandoned = false; // the asker stopped waiting: what is built now ends at once
+};
+
+struct Requests
+{
+    std::mutex lock;
+    std::deque<std::shared_ptr<Request>> waiting;
+};
+
+// Never destroyed, as the graveyard: a worker may still ask while the process shuts down.
+Requests& requests()
+{
+    static auto* r = new Requests();
+    return *r;
+}
+
+bool buildsHere()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+
+// Builds the oldest waiting request; false when none waits.
+bool serveOne()
+{
+    auto& r = requests();
+    std::shared_ptr<Request> request;
+    {
+        const std::lock_guard<std::mutex> guard (r.lock);
+        if (r.waiting.empty())
+            return false;
+        request = r.waiting.front();
+        r.waiting.pop_front();
+    }
+    auto engine = std::make_unique<CorvelleAudioProcessor>();
+    {
+        const std::lock_guard<std::mutex> guard (r.lock);
+        if (! request->abandoned)
+        {
+            request->engine = std::move (engine);
+            request->built = true;
+        }
+    }
+    return true; // an abandoned processor ends here, on the message thread
+}
+
+void postServe()
+{
+    // One message per request: each builds one processor, so the loop stays responsive between.
+    juce::MessageManager::callAsync ([] { serveOne(); });
+}
+
+std::unique_ptr<CorvelleAudioProcessor> waitFor (const std::shared_ptr<Request>& request, const StopCheck& stopped)
+{
+    auto& r = requests();
+    for (;;)
+    {
+        const bool stopping = stopped && stopped();
+        {
+            const std::lock_guard<std::mutex> guard (r.lock);
+            if (request->built)
+                return std::move (request->engine);
+            if (stopping)
+            {
+                request->abandoned = true;
+                for (auto it = r.waiting.begin(); it != r.waiting.end(); ++it)
+                    if (*it == request)
+                    {
+                        r.waiting.erase (it);
+                        break;
+                    }
+                return nullptr;
+            }
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+}
+} // namespace
+
+std::unique_ptr<CorvelleAudioProcessor> acquirePrivateEngine (const StopCheck& stopped)
+{
+    if (buildsHere())
+        return std::make_unique<CorvelleAudioProcessor>();
+
+    auto request = std::make_shared<Request>();
+    {
+        auto& r = requests();
+        const std::lock_guard<std::mutex> guard (r.lock);
+        r.waiting.push_back (request);
+    }
+    // A blocking import run serves the request on its next turn; it serves what is left when it
+    // ends (after its count is down), so a request it may have missed is never stranded.
+    if (! blockingImportRuns())
+        postServe();
+    return waitFor (request, stopped);
+}
+
+void servePrivateEngines()
+{
+    while (serveOne())
+    {
+    }
+}
+
+void tendMessageThread (int milliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+    do
+    {
+        servePrivateEngines();
+        drainGraveyard();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    } while (std::chrono::steady_clock::now() < end);
+}
+
+BlockingImport::BlockingImport() { beginBlockingImport(); }
+
+BlockingImport::~BlockingImport()
+{
+    drainGraveyard();
+    endBlockingImport();
+    servePrivateEngines();
+}
+
+int waitingEngineRequests()
+{
+    auto& r = requests();
+    const std::lock_guard<std::mutex> guard (r.lock);
+    return (int) r.waiting.size();
+}
+} // namespace PresetImport
