@@ -105,8 +105,7 @@ std::unique_ptr<CorvelleAudioProcessor> acquirePrivateEngine (const StopCheck& s
         const std::lock_guard<std::mutex> guard (r.lock);
         r.waiting.push_back (request);
     }
-    // A blocking import run serves the request on its next turn; it serves what is left when it
-    // ends (after its count is down), so a request it may have missed is never stranded.
+    // A blocking import run serves the request on its next turn, or as it ends.
     if (! blockingImportRuns())
         postServe();
     return waitFor (request, stopped);
@@ -132,10 +131,12 @@ void tendMessageThread (int milliseconds)
 
 BlockingImport::BlockingImport() { beginBlockingImport(); }
 
+// Once the count is down every new build or disposal posts its own message; what came before
+// (from this run's workers or any other's) is served here.
 BlockingImport::~BlockingImport()
 {
-    drainGraveyard();
     endBlockingImport();
+    drainGraveyard();
     servePrivateEngines();
 }
 

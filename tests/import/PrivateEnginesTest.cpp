@@ -62,11 +62,12 @@ TEST (PrivateEngines, WorkersReadFactoryPresetsWhileTheMessageLoopRuns)
 
 TEST (PrivateEngines, AWorkersProcessorIsBuiltOnTheMessageThreadsTurn)
 {
+    const auto expected = importkit::factoryValues (7);
     std::atomic<bool> got { false };
-    std::unique_ptr<CorvelleAudioProcessor> engine;
+    std::map<juce::String, float> values;
     std::thread worker ([&]
     {
-        engine = PresetImport::acquirePrivateEngine ({});
+        PresetImport::factoryPresetValues (7, values);
         got = true;
     });
 
@@ -77,9 +78,10 @@ TEST (PrivateEngines, AWorkersProcessorIsBuiltOnTheMessageThreadsTurn)
 
     EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return got.load(); }, 60000));
     worker.join();
-    ASSERT_NE (engine, nullptr);
-    EXPECT_EQ (engine->getParameters().size(), CorvelleAudioProcessor::numParams);
+    importkit::pumpMessages();
+    EXPECT_EQ (values, expected);
     EXPECT_EQ (PresetImport::waitingEngineRequests(), 0);
+    EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
 }
 
 // The message thread may itself be waiting for the run to leave (a closing instance): a stop
