@@ -1,5 +1,7 @@
 #include "effects/RackSaturator.h"
 
+#include "effects/RackSaturatorSimd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -46,9 +48,24 @@ float RackSaturator::Curve::apply (float v) const noexcept
         const float gv = driveGain * v;
         v = std::tanh (gv + 0.04f * (gv * gv)) * driveComp;
     }
+    return useFold ? applyFold (v) : v;
+}
+
+float RackSaturator::Curve::applyFold (float v) const noexcept
+{
+    return std::sin (v * foldGain * 1.5707964f) * foldComp;
+}
+
+// The drive in SIMD lanes, then the fold.
+void RackSaturator::Curve::applyBlock (const float* in, float* out, int count) const noexcept
+{
+    if (useDrive)
+        RackSaturatorSimd::drive (in, out, count, driveGain, driveComp);
+    else
+        std::copy (in, in + count, out);
     if (useFold)
-        v = std::sin (v * foldGain * 1.5707964f) * foldComp;
-    return v;
+        for (int j = 0; j < count; ++j)
+            out[j] = applyFold (out[j]);
 }
 
 //==============================================================================
@@ -279,12 +296,6 @@ void RackSaturator::decimate (HalfbandStage* set, int ch, float* work, int n) no
         count = set[s].decimate (ch, work, count);
 }
 
-void RackSaturator::applyCurve (const Curve& curve, const float* in, float* out, int count) noexcept
-{
-    for (int j = 0; j < count; ++j)
-        out[j] = curve.apply (in[j]);
-}
-
 void RackSaturator::handleStart (int ch, int index, const Curve& curve) noexcept
 {
     if (! curve.isIdentity() && startFlag[ch][index])
@@ -321,7 +332,7 @@ void RackSaturator::run (int ch, const float* in, float* out, float* outDry, int
         const int len = std::min (maxChunk, n - start);
         upsample (ch, in + start, dry, len);
         if (! resting)
-            applyCurve (curve, dry, wetA, factor * len);
+            curve.applyBlock (dry, wetA, factor * len);
         decimate (downDry, ch, dry, len);
         std::memcpy (outDry + start, dry, sizeof (float) * (size_t) len);
         if (resting)
@@ -348,9 +359,9 @@ void RackSaturator::runBoth (int ch, const float* in, float* outColoured, float*
         const int len = std::min (maxChunk, n - start);
         upsample (ch, in + start, dry, len);
         if (! restA)
-            applyCurve (coloured, dry, wetA, factor * len);
+            coloured.applyBlock (dry, wetA, factor * len);
         if (! restB)
-            applyCurve (clean, dry, wetB, factor * len);
+            clean.applyBlock (dry, wetB, factor * len);
         decimate (downDry, ch, dry, len);
         if (! restA)
             decimate (downColoured, ch, wetA, len);

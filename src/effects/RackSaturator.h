@@ -39,6 +39,11 @@ public:
 
         bool isIdentity() const noexcept { return ! useDrive && ! useFold; }
         float apply (float v) const noexcept;
+        float applyFold (float v) const noexcept;
+
+        // apply over count samples (out may be in); the drive's tanh is rounded from double, so
+        // a sample may differ from apply's by float rounding.
+        void applyBlock (const float* in, float* out, int count) const noexcept;
     };
 
     // Result of planFor: stage layout, coefficients (double) and delay bookkeeping.
@@ -122,7 +127,6 @@ private:
     void upsample (int channel, const float* in, float* work, int n) noexcept;
     void delayByPad (int channel, float* work, int count) noexcept;
     void decimate (HalfbandStage* set, int channel, float* work, int n) noexcept;
-    static void applyCurve (const Curve& curve, const float* in, float* out, int count) noexcept;
     void handleStart (int channel, int index, const Curve& curve) noexcept;
     void checkRest (int channel, int index, const Curve& curve) noexcept;
     HalfbandStage* outputSet (int index) noexcept { return index == 1 ? downClean : downColoured; }

@@ -8,8 +8,9 @@
 // scalar stage to the bit. The last sections of both paths finish the same time in the same step:
 // a path with one section fewer takes its input one step later.
 //
-// Up to 8 sections: path A in lanes 0-3 and path B in lanes 4-7 of one vector, last sections in
-// lanes 0 and 4. Up to 16: a vector per path, last sections in lane 0.
+// Up to 8 sections: path A in lanes 0-3 and path B in lanes 4-7 of one vector; up to 16: a vector
+// per path. A path enters in the lane where the step's loaded inputs already hold its sample, and
+// its later sections follow in falling lane order (wrapping within the path's lanes).
 #include <cstdint>
 
 namespace Corvelle
@@ -19,22 +20,22 @@ struct HalfbandLanes
     static constexpr int width = 8;
     static constexpr int maxSections = 16;
 
-    int vectors = 0;   // 0: no lane form (fewer than two sections or more than 16)
-    int maxLag = 0;    // steps between a pair entering and its output leaving
+    int vectors = 0;      // 0: no lane form (fewer than two sections or more than 16)
+    int maxLag = 0;       // steps between an input entering and its output leaving
     int numCoefs = 0;
+    bool lateB = false;   // path B has a section fewer and takes its input one step late
+    int lastA = 0, lastB = 0;  // vector * width + lane of each path's last section
 
     alignas (32) float coefs[2][width] {};  // unused lanes 0: they hold zeros for good
     alignas (32) float lag[2][width] {};    // steps the lane's section runs behind the entry
     alignas (32) std::int32_t chain[2][width] {};  // the lane whose last output feeds this one
     alignas (32) std::int32_t entry[2][width] {};  // all bits set where the lane takes a new input
-    alignas (32) std::int32_t decimateSource[2][width] {};     // entry's input in the decimator's quad
-    alignas (32) std::int32_t interpolateSource[2][width] {};  // entry's input in the interpolator's
     int laneOf[maxSections] {};  // vector * width + lane of section i
 
     // Places n sections (path A: even i, path B: odd i).
     void build (const float* sectionCoefs, int n) noexcept;
 
 private:
-    void placePath (int first, int n, int vector, int firstLane, int delay, const float* sectionCoefs) noexcept;
+    int placePath (int first, int n, int vector, int base, int span, int entryLane, const float* sectionCoefs) noexcept;
 };
 } // namespace Corvelle

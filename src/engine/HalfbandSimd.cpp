@@ -9,8 +9,8 @@
 #include "engine/HalfbandSimd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <iterator>
 
 HWY_BEFORE_NAMESPACE();
 namespace Corvelle
@@ -21,15 +21,15 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Steps per chunk: the inputs of one chunk are copied aside, so the output may overwrite them.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+// Steps per chunk: a chunk's inputs are copied aside and its outputs written after its last step,
+// so a decimator may work in place.
 constexpr int maxSteps = 128;
 constexpr int width = HalfbandLanes::width;
 constexpr int maxLag = HalfbandLanes::maxSections / 2 - 1;
 
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
 using D = hn::FixedTag<float, width>;
 using DI = hn::RebindToSigned<D>;
-using DH = hn::Half<D>;
 using V = hn::Vec<D>;
 using M = hn::Mask<D>;
 using I = decltype (hn::IndicesFromVec (D(), hn::Zero (DI())));
@@ -39,10 +39,10 @@ template <int NV>
 struct Pipe
 {
     V c[NV], lag[NV], x[NV], y[NV];
-    I chain[NV], source[NV];
+    I chain[NV];
     M entry[NV];
 
-    HWY_INLINE Pipe (const HalfbandLanes& p, const float* xs, const float* ys, bool interpolating)
+    HWY_INLINE Pipe (const HalfbandLanes& p, const float* xs, const float* ys)
     {
         const D d;
         const DI di;
@@ -53,8 +53,6 @@ struct Pipe
             x[k] = hn::Load (d, xs + k * width);
             y[k] = hn::Load (d, ys + k * width);
             chain[k] = hn::IndicesFromVec (d, hn::Load (di, p.chain[k]));
-            source[k] = hn::IndicesFromVec (d, hn::Load (di, interpolating ? p.interpolateSource[k]
-                                                                             : p.decimateSource[k]));
             entry[k] = hn::MaskFromVec (hn::BitCast (d, hn::Load (di, p.entry[k])));
         }
     }
@@ -69,15 +67,16 @@ struct Pipe
         }
     }
 
-    // Every section once: y = a (x - y') + x'. With `active`, only the lanes whose time lies
-    // inside the chunk move on (the pipeline filling and draining).
+    // Every section once: y = a (x - y') + x', entry lanes reading `inputs`, the others the
+    // previous section's last output. With Partial, only the lanes whose time lies inside the
+    // chunk move on (the pipeline filling and draining).
     template <bool Partial>
-    HWY_INLINE void advance (V quad, V step, V steps)
+    HWY_INLINE void advance (V inputs, V step, V steps, float* row)
     {
+        const D d;
         for (int k = 0; k < NV; ++k)
         {
-            const V in = hn::IfThenElse (entry[k], hn::TableLookupLanes (quad, source[k]),
-                                         hn::TableLookupLanes (y[k], chain[k]));
+            const V in = hn::IfThenElse (entry[k], inputs, hn::TableLookupLanes (y[k], chain[k]));
             const V out = hn::Add (hn::Mul (c[k], hn::Sub (in, y[k])), x[k]);
             if (Partial)
             {
@@ -90,67 +89,109 @@ struct Pipe
                 x[k] = in;
                 y[k] = out;
             }
+            hn::Store (y[k], d, row + k * width);
         }
     }
-
-    // The last sections of path A and path B, both at the same time.
-    HWY_INLINE hn::Vec<DH> pathA() const { return hn::LowerHalf (DH(), y[0]); }
-    HWY_INLINE hn::Vec<DH> pathB() const { return NV == 1 ? hn::UpperHalf (DH(), y[0]) : hn::LowerHalf (DH(), y[NV - 1]); }
 };
 
-// Writes the output of time t from the pipe's last sections.
+// A decimator step's inputs: x0 and x1 of the previous step, then of this one, in lanes 0-3 and
+// again in 4-7 (in starts with the pair before the chunk).
+struct DecimateInputs
+{
+    const float* in;
+    static constexpr int stride = 2;
+    HWY_INLINE V operator() (int s) const { return hn::LoadDup128 (D(), in + 2 * s); }
+};
+
+// An interpolator step's inputs (in starts with the sample before the chunk): this step's sample
+// in every lane, or, when path B runs a step late, the previous sample in even lanes and this one
+// in odd lanes.
+template <bool LateB>
+struct InterpolateInputs
+{
+    const float* in;
+    static constexpr int stride = 1;
+    HWY_INLINE V operator() (int s) const
+    {
+        if (! LateB)
+            return hn::Set (D(), in[s + 1]);
+        const hn::Repartition<std::uint64_t, D> du;
+        std::uint64_t pair;
+        std::memcpy (&pair, in + s, sizeof (pair));
+        return hn::BitCast (D(), hn::Set (du, pair));
+    }
+};
+
+// One chunk of n steps; row s of `rows` receives the sections' outputs after step s.
+template <int NV, class Inputs>
+HWY_INLINE void runSteps (const HalfbandLanes& lanes, float* xs, float* ys, const Inputs& inputs, int n, float* rows)
+{
+    const D d;
+    Pipe<NV> p (lanes, xs, ys);
+    const int total = n + lanes.maxLag;
+    const int rowWidth = NV * width;
+    const V steps = hn::Set (d, (float) n);
+    int s = 0;
+    for (; s < std::min (lanes.maxLag, total); ++s)
+        p.template advance<true> (inputs (s), hn::Set (d, (float) s), steps, rows + s * rowWidth);
+    for (; s + 1 < n; s += 2)
+    {
+        p.template advance<false> (inputs (s), steps, steps, rows + s * rowWidth);
+        p.template advance<false> (inputs (s + 1), steps, steps, rows + (s + 1) * rowWidth);
+    }
+    for (; s < n; ++s)
+        p.template advance<false> (inputs (s), steps, steps, rows + s * rowWidth);
+    for (; s < total; ++s)
+        p.template advance<true> (inputs (s), hn::Set (d, (float) s), steps, rows + s * rowWidth);
+    p.store (xs, ys);
+}
+
+// Both paths' last outputs for n times, eight at a time: a from lane lastA, b from lastB of the
+// rows maxLag on.
+template <class Emit, class EmitOne>
+HWY_INLINE void gatherOutputs (const HalfbandLanes& lanes, const float* rows, int rowWidth, int n,
+                               const Emit& emit, const EmitOne& emitOne)
+{
+    const D d;
+    const DI di;
+    const float* a = rows + lanes.maxLag * rowWidth + lanes.lastA;
+    const float* b = rows + lanes.maxLag * rowWidth + lanes.lastB;
+    const auto index = hn::Mul (hn::Iota (di, 0), hn::Set (di, rowWidth));
+    int t = 0;
+    for (; t + width <= n; t += width)
+        emit (t, hn::GatherIndex (d, a + t * rowWidth, index), hn::GatherIndex (d, b + t * rowWidth, index));
+    for (; t < n; ++t)
+        emitOne (t, a[t * rowWidth], b[t * rowWidth]);
+}
+
 struct DecimateOut
 {
     float* out;
-    static constexpr bool interpolating = false;
-    static constexpr int stride = 2;
-
-    template <int NV>
-    HWY_INLINE void emit (const Pipe<NV>& p, int t) const
+    HWY_INLINE void operator() (int t, V a, V b) const
     {
-        const DH dh;
-        out[t] = hn::GetLane (hn::Mul (hn::Set (dh, 0.5f), hn::Add (p.pathA(), p.pathB())));
+        const D d;
+        hn::StoreU (hn::Mul (hn::Set (d, 0.5f), hn::Add (a, b)), d, out + t);
     }
+    HWY_INLINE void operator() (int t, float a, float b) const { out[t] = 0.5f * (a + b); }
 };
 
 struct InterpolateOut
 {
     float* out;
-    static constexpr bool interpolating = true;
-    static constexpr int stride = 1;
-
-    template <int NV>
-    HWY_INLINE void emit (const Pipe<NV>& p, int t) const
+    HWY_INLINE void operator() (int t, V a, V b) const { hn::StoreInterleaved2 (a, b, D(), out + 2 * t); }
+    HWY_INLINE void operator() (int t, float a, float b) const
     {
-        out[2 * t] = hn::GetLane (p.pathA());
-        out[2 * t + 1] = hn::GetLane (p.pathB());
+        out[2 * t] = a;
+        out[2 * t + 1] = b;
     }
 };
 
-// One chunk of n steps; in holds the inputs from one step before the chunk on, with room to
-// read past its end while the pipeline drains.
-template <int NV, class Out>
-HWY_INLINE void runChunk (const HalfbandLanes& lanes, float* xs, float* ys, const float* in, int n, const Out& out)
+template <int NV, class Inputs, class Out>
+HWY_INLINE void runChunk (const HalfbandLanes& lanes, float* xs, float* ys, const Inputs& inputs, int n, const Out& out)
 {
-    const D d;
-    Pipe<NV> p (lanes, xs, ys, Out::interpolating);
-    const int lag = lanes.maxLag;
-    const int total = n + lag;
-    const V steps = hn::Set (d, (float) n);
-    int s = 0;
-    for (; s < std::min (lag, total); ++s)
-        p.template advance<true> (hn::LoadDup128 (d, in + Out::stride * s), hn::Set (d, (float) s), steps);
-    for (; s < n; ++s)
-    {
-        p.template advance<false> (hn::LoadDup128 (d, in + Out::stride * s), steps, steps);
-        out.emit (p, s - lag);
-    }
-    for (; s < total; ++s)
-    {
-        p.template advance<true> (hn::LoadDup128 (d, in + Out::stride * s), hn::Set (d, (float) s), steps);
-        out.emit (p, s - lag);
-    }
-    p.store (xs, ys);
+    alignas (32) float rows[(maxSteps + maxLag) * 2 * width];
+    runSteps<NV> (lanes, xs, ys, inputs, n, rows);
+    gatherOutputs (lanes, rows, NV * width, n, out, out);
 }
 
 // Section states by lane, gathered from and given back to their places by section.
@@ -181,25 +222,29 @@ struct LaneState
     }
 };
 
-template <class Out>
-HWY_INLINE void runChunks (const HalfbandLanes& lanes, float* xMem, float* yMem, const float* in, int steps, Out out)
+// Runs `steps` steps in chunks; each chunk's inputs are copied after `stride` leading samples (the
+// step before the chunk) and followed by zeros the draining pipeline may read.
+template <class Inputs, class Out>
+HWY_INLINE void runChunks (const HalfbandLanes& lanes, float* xMem, float* yMem, const float* in, int steps, Out out,
+                           int outPerStep)
 {
     LaneState state (lanes, xMem, yMem);
-    constexpr int lead = Out::stride;
-    alignas (32) float chunk[lead + Out::stride * (maxSteps + maxLag) + 4];
-    const Out whole = out;
+    constexpr int lead = Inputs::stride;
+    constexpr int drainRoom = Inputs::stride * maxLag + 4;
+    alignas (32) float chunk[lead + Inputs::stride * maxSteps + drainRoom];
+    float* const whole = out.out;
     for (int done = 0; done < steps;)
     {
         const int n = std::min (maxSteps, steps - done);
-        const int used = Out::stride * n;
-        std::fill (chunk, chunk + lead, 0.0f);
-        std::memcpy (chunk + lead, in + Out::stride * done, sizeof (float) * (size_t) used);
-        std::fill (chunk + lead + used, std::end (chunk), 0.0f);
-        out.out = whole.out + (Out::interpolating ? 2 : 1) * done;
+        const int used = Inputs::stride * n;
+        std::fill (chunk, chunk + lead, 0.0f);  // read only by lanes still waiting for their first step
+        std::memcpy (chunk + lead, in + Inputs::stride * done, sizeof (float) * (size_t) used);
+        std::fill (chunk + lead + used, chunk + lead + used + drainRoom, 0.0f);
+        out.out = whole + outPerStep * done;
         if (lanes.vectors == 1)
-            runChunk<1> (lanes, state.xs, state.ys, chunk, n, out);
+            runChunk<1> (lanes, state.xs, state.ys, Inputs { chunk }, n, out);
         else
-            runChunk<2> (lanes, state.xs, state.ys, chunk, n, out);
+            runChunk<2> (lanes, state.xs, state.ys, Inputs { chunk }, n, out);
         done += n;
     }
 }
@@ -208,7 +253,7 @@ bool Decimate (const HalfbandLanes& lanes, float* xMem, float* yMem, float* buff
 {
     if (lanes.vectors == 0)
         return false;
-    runChunks (lanes, xMem, yMem, buffer, pairs, DecimateOut { buffer });
+    runChunks<DecimateInputs> (lanes, xMem, yMem, buffer, pairs, DecimateOut { buffer }, 1);
     return true;
 }
 
@@ -216,7 +261,10 @@ bool Interpolate (const HalfbandLanes& lanes, float* xMem, float* yMem, const fl
 {
     if (lanes.vectors == 0)
         return false;
-    runChunks (lanes, xMem, yMem, in, count, InterpolateOut { out });
+    if (lanes.lateB)
+        runChunks<InterpolateInputs<true>> (lanes, xMem, yMem, in, count, InterpolateOut { out }, 2);
+    else
+        runChunks<InterpolateInputs<false>> (lanes, xMem, yMem, in, count, InterpolateOut { out }, 2);
     return true;
 }
 #else

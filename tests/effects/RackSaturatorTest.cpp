@@ -366,3 +366,33 @@ TEST (RackSaturatorOutputs, SingleAndBothOutputRunsAgree)
         ASSERT_EQ (b[i], a1[i]) << i;
     }
 }
+
+// The oversampled curve runs its drive in SIMD lanes: within float rounding of the scalar curve
+// for every drive and fold, over the whole range the tanh sees, silence stays exact zeros, and a
+// run whose length is no multiple of the lanes rounds its last samples alike.
+TEST (RackSaturatorCurve, BlockCurveMatchesTheScalarCurveToFloatRounding)
+{
+    std::vector<float> in;
+    for (int i = -4000; i <= 4000; ++i)
+        in.push_back (0.0025f * (float) i);
+    in.insert (in.end(), { 0.0f, -0.0f, 1e-30f, -1e-30f, 30.0f, -30.0f, 1e6f });
+    for (const auto& curve : { driveCurve (0.0f), driveCurve (0.5f), driveCurve (1.0f), driveCurve (0.6f, 0.3f) })
+    {
+        std::vector<float> block ((size_t) in.size());
+        // A signal's worth of samples at a time, through the same call the saturator makes.
+        for (size_t start = 0; start < in.size(); start += 511)
+        {
+            const int n = (int) std::min<size_t> (511, in.size() - start);
+            curve.applyBlock (in.data() + start, block.data() + start, n);
+        }
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const float expected = curve.apply (in[i]);
+            ASSERT_NEAR (block[i], expected, 2.5e-7f * std::max (1.0f, std::abs (expected))) << "input " << in[i];
+            if (in[i] == 0.0f)
+            {
+                ASSERT_EQ (block[i], 0.0f);
+            }
+        }
+    }
+}
