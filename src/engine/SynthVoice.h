@@ -245,6 +245,7 @@ private:
         bool shapeMoves[maxSubBlock];
         float heldShape[maxSubBlock];
         bool anyActive = false;
+        bool allActiveAndHeld = true; // every host sample active at a held shape
     };
 
     // The modulators' values over one sub-block: the pitch after glide, LFOs, envelopes, sequencer.
@@ -319,6 +320,10 @@ private:
                          const OscRamp& r) noexcept;
     void renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
                        const OscRamp& ramp, float* outL, float* outR) noexcept;
+    bool renderCopyRunOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
+                          const OscRamp& ramp) noexcept;
+    void renderCopyStepsOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
+                            const OscRamp& ramp) noexcept;
     void foldDownDoubleRate (OsBlock& b) noexcept;
     void renderSubOs (OsBlock& b, WavetableOscillator& sub) noexcept;
     void renderNoiseOs (OsBlock& b) noexcept;
@@ -402,8 +407,9 @@ private:
     float oscRamp[2 * maxOsBlock] {};
     float oscShapes[2 * maxOsBlock] {};
     float copyOut[2 * maxOsBlock] {};
-    // One copy's host samples whose sub-samples render side by side in SIMD lanes.
+    // One copy's host samples whose sub-samples render side by side in SIMD lanes, and its pitches.
     VoiceSimd::SubSampleBlock copySteps;
+    float copyHz[maxSubBlock] {};
     // Oversampled: the copies' steps of one sub-block, their gains and integrators in SIMD lanes,
     // and the shape of every sub-sample.
     VoiceSimd::OsSteps osSteps;

@@ -25,6 +25,27 @@ inline bool isBlepWave (int w) noexcept
 }
 
 inline bool isFoldWave (int w) noexcept { return w == WavetableOscillator::Fold || w == WavetableOscillator::Glass; }
+
+// from + (u + 1) step for u < n; the usual counts have loops of their own that vectorise.
+template <int N>
+void rampFixed (float* out, float from, float step) noexcept
+{
+    for (int u = 0; u < N; ++u)
+        out[u] = from + (float) (u + 1) * step;
+}
+
+void rampInto (float* out, int n, float from, float step) noexcept
+{
+    switch (n)
+    {
+        case 4:  rampFixed<4> (out, from, step); return;
+        case 8:  rampFixed<8> (out, from, step); return;
+        case 16: rampFixed<16> (out, from, step); return;
+        default:
+            for (int u = 0; u < n; ++u)
+                out[u] = from + (float) (u + 1) * step;
+    }
+}
 } // namespace
 
 float SynthVoice::delayedControl (const float* now, const float* ring, int i, int delay) const noexcept
@@ -149,17 +170,17 @@ void SynthVoice::prepareOscRamp (const OsBlock& b, int osc, int Fo, OscRamp& r) 
         r.active[i] = ! (level < levelFloor);
         if (! r.active[i])
         {
+            r.allActiveAndHeld = false;
             std::fill_n (ramp, Fo, 0.0f);
             continue;
         }
         r.anyActive = true;
-        const float levelStep = (level - fromLevel) * invFo;
-        for (int u = 0; u < Fo; ++u)
-            ramp[u] = fromLevel + (float) (u + 1) * levelStep;
+        rampInto (ramp, Fo, fromLevel, (level - fromLevel) * invFo);
 
         r.shapeMoves[i] = shape != fromShape;
         if (r.shapeMoves[i])
         {
+            r.allActiveAndHeld = false;
             const float shapeStep = (shape - fromShape) * invFo;
             float* shapes = oscShapes + i * Fo;
             for (int u = 0; u < Fo; ++u)
@@ -172,16 +193,44 @@ void SynthVoice::prepareOscRamp (const OsBlock& b, int osc, int Fo, OscRamp& r) 
     }
 }
 
-// One copy: every sub-sample first, then ramped and panned in one loop the compiler can vectorise.
-void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc, int k, int Fo,
-                               const OscRamp& r, float* outL, float* outR) noexcept
+// A copy with a SIMD kernel for its wave, whose sub-block is all active at held shapes off the
+// 48 kHz grid, steps through the sub-block in one run and renders it in one kernel call.
+bool SynthVoice::renderCopyRunOs (const OsBlock& b, WavetableOscillator& o, int osc, int k, int Fo,
+                                  const OscRamp& r) noexcept
+{
+    if (! (r.allActiveAndHeld && o.gridRatio <= 0.0 && ! o.freshStart && ! o.triangleResync && b.numSamples > 0
+           && VoiceSimd::hasSubSampleKernel ((int) o.waveform) && o.kinkCorrection && o.detunedSecondBlep))
+        return false;
+
+    const float* hz = ctl.freq[osc];
+    if (oscUnison[(size_t) osc])
+    {
+        for (int i = 0; i < b.numSamples; ++i)
+            copyHz[i] = Unison::frequency (b.unison.x[k], ctl.detune[i], ctl.freq[osc][i]);
+        hz = copyHz;
+    }
+    auto& steps = copySteps;
+    o.stepOversampledRun (hz, b.numSamples, Fo, steps.start, steps.start2, steps.sub);
+    for (int i = 0; i < b.numSamples; ++i)
+    {
+        steps.render[i] = true;
+        steps.shape[i] = r.heldShape[i];
+    }
+    o.shape = r.heldShape[b.numSamples - 1];
+    steps.waveform = (int) o.waveform;
+    steps.numSamples = b.numSamples;
+    steps.subSamples = Fo;
+    steps.out = copyOut;
+    VoiceSimd::renderSubSamples (steps);
+    return true;
+}
+
+// Host sample by host sample: those at a held shape, past the copy's first sub-sample, go to the
+// SIMD kernel when the wave has one; the rest render here.
+void SynthVoice::renderCopyStepsOs (const OsBlock& b, WavetableOscillator& o, int osc, int k, int Fo,
+                                    const OscRamp& r) noexcept
 {
     const bool unison = oscUnison[(size_t) osc];
-    const float gl = unison ? b.unison.left[k] : WavetableOscillator::singleCopyGain;
-    const float gr = unison ? b.unison.right[k] : WavetableOscillator::singleCopyGain;
-
-    // Host samples at a held shape, past the copy's first sub-sample, go to the SIMD kernel when the
-    // wave has one; the rest render here.
     auto& steps = copySteps;
     const bool kernel = VoiceSimd::hasSubSampleKernel ((int) o.waveform) && o.kinkCorrection && o.detunedSecondBlep;
     bool anyKernel = false;
@@ -227,6 +276,17 @@ void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc
         steps.out = copyOut;
         VoiceSimd::renderSubSamples (steps);
     }
+}
+
+// One copy: every sub-sample first, then ramped and panned in one loop the compiler can vectorise.
+void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc, int k, int Fo,
+                               const OscRamp& r, float* outL, float* outR) noexcept
+{
+    const bool unison = oscUnison[(size_t) osc];
+    const float gl = unison ? b.unison.left[k] : WavetableOscillator::singleCopyGain;
+    const float gr = unison ? b.unison.right[k] : WavetableOscillator::singleCopyGain;
+    if (! renderCopyRunOs (b, o, osc, k, Fo, r))
+        renderCopyStepsOs (b, o, osc, k, Fo, r);
 
     const int No = b.numSamples * Fo;
     const float* ramp = oscRamp;
@@ -406,25 +466,23 @@ void SynthVoice::renderSubOs (OsBlock& b, WavetableOscillator& sub) noexcept
     float* outR = group[1].data() + H;
     const float level = subLevel;
 
+    if (! (level > 0.0f))
+    {
+        sub.advanceOversampledRunWithoutRender (ctl.subFreq, b.numSamples);
+        return;
+    }
     for (int i = 0; i < b.numSamples; ++i)
     {
         sub.setFrequency (ctl.subFreq[i]);
-        if (level > 0.0f)
+        sub.beginOversampledSample (F);
+        for (int u = 0; u < F; ++u)
         {
-            sub.beginOversampledSample (F);
-            for (int u = 0; u < F; ++u)
-            {
-                const float y = sub.renderSubSample (u) * level;
-                outL[i * F + u] += y;
-                if (! b.mirror)
-                    outR[i * F + u] += y;
-            }
-            sub.endOversampledSample();
+            const float y = sub.renderSubSample (u) * level;
+            outL[i * F + u] += y;
+            if (! b.mirror)
+                outR[i * F + u] += y;
         }
-        else
-        {
-            sub.advanceOversampledWithoutRender();
-        }
+        sub.endOversampledSample();
     }
 }
 

@@ -50,11 +50,15 @@ template <class DT, class V = hn::Vec<DT>>
 HWY_INLINE V PolyBlep (DT d, V t, V dt)
 {
     const V zero = hn::Zero (d), one = hn::Set (d, 1.0f), two = hn::Set (d, 2.0f);
+    // Most vectors lie wholly between the steps: the residual is zero in every lane.
+    const auto before = hn::Lt (t, dt), after = hn::Gt (t, hn::Sub (one, dt));
+    if (hn::AllFalse (d, hn::Or (before, after)))
+        return zero;
     const V x1 = hn::Div (t, dt);
     const V r1 = hn::Sub (hn::Sub (hn::Mul (two, x1), hn::Mul (x1, x1)), one);
     const V x2 = hn::Div (hn::Sub (t, one), dt);
     const V r2 = hn::Add (hn::Add (hn::Mul (x2, x2), hn::Mul (two, x2)), one);
-    const V r = hn::IfThenElse (hn::Lt (t, dt), r1, hn::IfThenElse (hn::Gt (t, hn::Sub (one, dt)), r2, zero));
+    const V r = hn::IfThenElse (before, r1, hn::IfThenElse (after, r2, zero));
     return hn::IfThenElse (hn::Le (dt, zero), zero, r);
 }
 
@@ -192,6 +196,8 @@ HWY_INLINE V Blamp (DT d, V dist, V dt)
     dist = hn::IfThenElse (hn::Gt (dist, half), hn::Sub (dist, one),
                            hn::IfThenElse (hn::Lt (dist, hn::Neg (half)), hn::Add (dist, one), dist));
     const V distance = hn::Abs (dist);
+    if (hn::AllFalse (d, hn::Lt (distance, dt)))
+        return hn::Zero (d);
     const V a = hn::Div (distance, dt);
     const V r = hn::Sub (one, a);
     const V value = hn::Mul (hn::Mul (hn::Mul (r, r), r), hn::Set (d, 1.0f / 6.0f));

@@ -130,6 +130,14 @@ public:
     void endOversampledSample() noexcept;
     void advanceOversampledWithoutRender() noexcept;
 
+    // Off the 48 kHz grid (gridRatio 0), `count` host samples whose sub-samples a SIMD kernel renders
+    // at a held shape: for each, the phases at its start and the advance per sub-sample, with the
+    // copy left as setFrequency (hz[i]), beginOversampledSample, renderSubSamples and
+    // endOversampledSample leave it (the shape aside). Not for a copy that still seeds its Triangle.
+    void stepOversampledRun (const float* hz, int count, int subSamples, float* start, float* start2, float* sub) noexcept;
+    // setFrequency (hz[i]) and advanceOversampledWithoutRender for `count` host samples.
+    void advanceOversampledRunWithoutRender (const float* hz, int count) noexcept;
+
     //==============================================================================================
     // The waveform of a wave parameter choice (an index into Corvelle::waveNames(), the
     // choice list of osc1_wave .. osc4_wave): negative gives the first, too large the last.
@@ -566,5 +574,47 @@ inline void WavetableOscillator::endOversampledSample() noexcept
         increment = hostStep;
         phase = wrapUnit (stepPhase + hostStep);
         phase2 = wrapUnit (stepPhase2 + secondPhaseRatio * hostStep);
+    }
+}
+
+inline void WavetableOscillator::stepOversampledRun (const float* hz, int count, int subSamples, float* start,
+                                                     float* start2, float* sub) noexcept
+{
+    if (count <= 0)
+        return;
+    const float perSub = 1.0f / (float) std::max (subSamples, 1);
+    float p = phase, p2 = phase2;
+    for (int i = 0; i < count; ++i)
+    {
+        const float h = hz[i];
+        frequency = h > 0.0f ? std::min (h, maxFrequency) : 0.0f;
+        updateIncrements();
+        const float step = hostIncrementCache;
+        start[i] = p;
+        start2[i] = p2;
+        sub[i] = step * perSub;
+        p = wrapUnit (p + step);
+        p2 = wrapUnit (p2 + secondPhaseRatio * step);
+    }
+    phase = p;
+    phase2 = p2;
+    increment = hostStep = hostIncrementCache;
+    stepPhase = start[count - 1];
+    stepPhase2 = start2[count - 1];
+    subIncrement = sub[count - 1];
+    subIndex = (float) subSamples;
+}
+
+inline void WavetableOscillator::advanceOversampledRunWithoutRender (const float* hz, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        setFrequency (hz[i]);
+        if (gridRatio > 0.0)
+        {
+            advanceOversampledWithoutRender();
+            continue;
+        }
+        advanceHostRate();
     }
 }
