@@ -1,5 +1,7 @@
 #include "engine/Envelope.h"
 
+#include <algorithm>
+
 namespace Corvelle
 {
 void Envelope::recalculateRates() noexcept
@@ -24,6 +26,44 @@ void Envelope::recalculateRates() noexcept
     else if (stage == attackStage && attackRate <= 0.0f)
     {
         stage = decayRate > 0.0f ? decayStage : sustainStage;
+    }
+}
+
+void Envelope::stepBlock (float* out, int n) noexcept
+{
+    int s = 0;
+    while (s < n)
+    {
+        switch (stage)
+        {
+            case idle:
+                std::fill (out + s, out + n, 0.0f);
+                return;
+
+            case sustainStage:
+                level = sustain;
+                std::fill (out + s, out + n, level);
+                return;
+
+            case attackStage:
+                while (s < n && stage == attackStage)
+                    out[s++] = step();
+                break;
+
+            case decayStage:
+                while (s < n && stage == decayStage)
+                    out[s++] = step();
+                break;
+
+            case releaseStage:
+                while (s < n && stage == releaseStage)
+                    out[s++] = step();
+                break;
+
+            default:
+                out[s++] = step();
+                break;
+        }
     }
 }
 

@@ -33,6 +33,10 @@ struct Envelope
     // Advances one step and returns the new value (inline: the voice steps two per sample).
     inline float step() noexcept;
 
+    // The next n steps into out, exactly as n calls of step() give them; a stage runs in a loop
+    // of its own, and a held or idle stage fills the rest at once.
+    void stepBlock (float* out, int n) noexcept;
+
     // Recomputes the three rates from the times, the sustain level and sampleRate, and settles
     // the stage when a rate has become unusable.
     void recalculateRates() noexcept;

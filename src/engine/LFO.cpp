@@ -2,6 +2,7 @@
 
 #include "engine/DspConstants.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -85,22 +86,78 @@ void LFO::processBlock (float* out, int n) noexcept
     // Per host sample: the step is the same for the whole block, and at depth 0 every output is a
     // zero that only its sign could tell apart, which nothing downstream can hear.
     const auto inc = (float) ((double) rateHz / sampleRate);
-    const bool silent = depth == 0.0f;
+    if (shape == chaos)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            smooth += (held - smooth) * chaosCoef;
+            out[i] = depth == 0.0f ? 0.0f : smooth * depth;
+            advancePhase (inc);
+        }
+        return;
+    }
+
+    if (depth == 0.0f)
+    {
+        std::fill_n (out, n, 0.0f);
+        skipSteps (inc, n);
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
-        if (shape == chaos)
-            smooth += (held - smooth) * chaosCoef;
+        out[i] = waveAt (phase) * depth;
+        advancePhase (inc);
+    }
+}
 
-        out[i] = silent ? 0.0f : waveAt (phase) * depth;
-
-        phase += inc;
-        if (phase >= 1.0f)
+void LFO::skipSteps (float inc, int n) noexcept
+{
+    while (n > 0)
+    {
+        double step = 0.0;
+        const int run = plainSteps (inc, n, step);
+        if (run > 0)
         {
-            while (phase >= 1.0f)
-                phase -= 1.0f;
-            drawRandom();
+            phase = (float) ((double) phase + (double) run * step);
+            n -= run;
+        }
+        else
+        {
+            advancePhase (inc);
+            --n;
         }
     }
+}
+
+int LFO::plainSteps (float inc, int n, double& step) const noexcept
+{
+    // While phase + inc stays below the top of the phase's binade, it rounds to the phase plus inc
+    // rounded to that binade's spacing: the same exact step each time, unless inc lies halfway
+    // between two spacings. The margin of one spacing keeps the test clear of the double sums'
+    // own rounding; what is left (wraps, crossings, ties) goes one step at a time.
+    if (! (phase > 1.0e-30f && phase < 1.0f && inc > 0.0f && inc < 0.25f))
+        return 0;
+
+    int e = 0;
+    std::frexp (phase, &e);
+    const double spacing = std::ldexp (1.0, e - 24);
+    const double units = (double) inc / spacing;
+    if (units - std::floor (units) == 0.5 || units < 1.0e-9)
+        return 0;
+
+    step = std::nearbyint (units) * spacing;
+    const double top = std::ldexp (1.0, e) - spacing - (double) inc;
+    const double p = (double) phase;
+    if (p > top)
+        return 0;
+    if (step == 0.0)
+        return n;
+
+    int k = (int) std::min ((double) n, std::floor ((top - p) / step) + 1.0);
+    while (k > 0 && p + (double) (k - 1) * step > top)
+        --k;
+    return k;
 }
 
 void LFO::seed() noexcept

@@ -48,4 +48,20 @@ struct LFO
 private:
     float waveAt (float p) const noexcept;
     void drawRandom() noexcept { held = 2.0f * random.nextFloat() - 1.0f; }
+
+    // n host samples on without forming the wave, exactly as n calls of advancePhase() go.
+    void skipSteps (float inc, int n) noexcept;
+    int plainSteps (float inc, int n, double& step) const noexcept;
+
+    // One host sample on: wraps the phase and draws the next random value at every cycle's end.
+    void advancePhase (float inc) noexcept
+    {
+        phase += inc;
+        if (phase >= 1.0f)
+        {
+            while (phase >= 1.0f)
+                phase -= 1.0f;
+            drawRandom();
+        }
+    }
 };

@@ -9,9 +9,20 @@ namespace Corvelle
 // forming the values: a silent noise source keeps its place in its sequence for next to nothing.
 inline void skipRandomDraws (juce::Random& random, int draws) noexcept
 {
-    auto seed = (juce::uint64) random.getSeed();
-    for (int i = 0; i < draws; ++i)
-        seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
-    random.setSeed ((juce::int64) seed);
+    // One step is s -> a s + c; 2^k steps combine into one such step, found by squaring, so the
+    // jump costs a few products per bit of `draws`. Sums and products mod 2^64 reduce to mod 2^48.
+    juce::uint64 stepMul = 0x5deece66dULL, stepAdd = 11, jumpMul = 1, jumpAdd = 0;
+    for (auto left = (juce::uint32) juce::jmax (draws, 0); left != 0; left >>= 1)
+    {
+        if ((left & 1) != 0)
+        {
+            jumpMul *= stepMul;
+            jumpAdd = jumpAdd * stepMul + stepAdd;
+        }
+        stepAdd *= stepMul + 1;
+        stepMul *= stepMul;
+    }
+    const auto seed = (juce::uint64) random.getSeed();
+    random.setSeed ((juce::int64) ((jumpMul * seed + jumpAdd) & 0xffffffffffffULL));
 }
 } // namespace Corvelle

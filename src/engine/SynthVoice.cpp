@@ -15,6 +15,20 @@ constexpr double wholeStep = 0.999999999999;
 
 inline float clampf (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
 
+// base + mod[s] clamped, for every sample of a matrix row; one clamp when no slot wrote the row.
+template <typename Sums>
+void clampedRow (const Sums& sums, int row, float base, float lo, float hi, float* out, int n) noexcept
+{
+    if (! sums.isWritten (row))
+    {
+        std::fill_n (out, n, clampf (base + 0.0f, lo, hi));
+        return;
+    }
+    const float* mod = sums.read (row);
+    for (int s = 0; s < n; ++s)
+        out[s] = clampf (base + mod[s], lo, hi);
+}
+
 inline float noteToHz (double note) noexcept { return (float) (440.0 * std::pow (2.0, (note - 69.0) / 12.0)); }
 
 } // namespace
@@ -290,12 +304,20 @@ void SynthVoice::glideStep() noexcept
     }
 }
 
-float SynthVoice::nextEnv (Corvelle::Envelope& env, EnvRef& ref) noexcept
+void SynthVoice::envFrames (Corvelle::Envelope& env, EnvRef& ref, float* out, int n) noexcept
+{
+    if (envGridRatio <= 0.0)
+    {
+        env.stepBlock (out, n);
+        return;
+    }
+    for (int s = 0; s < n; ++s)
+        out[s] = nextEnvOnGrid (env, ref);
+}
+
+float SynthVoice::nextEnvOnGrid (Corvelle::Envelope& env, EnvRef& ref) noexcept
 {
     const double r = envGridRatio;
-    if (r <= 0.0)
-        return env.step();
-
     if (! ref.valid)
     {
         ref.prev = env.step();
@@ -337,7 +359,7 @@ void SynthVoice::controlPass (const BlockControls& bc, int numSamples, int seqSt
     // per-sample formulas give, in the same order of operations.
     ModFrames m;
     stepModulators (numSamples, seqStart, m);
-    MatrixSums sums {};
+    MatrixSums sums;
     applyMatrix (m, numSamples, sums);
     oscControls (bc, m, sums, numSamples);
     filterAmpControls (bc, m, sums, numSamples);
@@ -363,33 +385,72 @@ void SynthVoice::stepModulators (int n, int seqStart, ModFrames& m) noexcept
 
     lfo1.processBlock (m.lfo1, n);
     lfo2.processBlock (m.lfo2, n);
-    for (int s = 0; s < n; ++s)
-        m.amp[s] = nextEnv (ampEnv, ampRef);
-    for (int s = 0; s < n; ++s)
-        m.filter[s] = nextEnv (filterEnv, filterRef);
-    for (int s = 0; s < n; ++s)
-        m.seq[s] = modSequencer != nullptr ? modSequencer->valueAt (seqStart + s) : 0.0f;
+    envFrames (ampEnv, ampRef, m.amp, n);
+    envFrames (filterEnv, filterRef, m.filter, n);
+
+    // A switched-off sequencer reads 0 everywhere and keeps no state to advance.
+    if (modSequencer == nullptr || ! modSequencer->enabled)
+        std::fill_n (m.seq, n, 0.0f);
+    else
+        for (int s = 0; s < n; ++s)
+            m.seq[s] = modSequencer->valueAt (seqStart + s);
 }
 
 void SynthVoice::applyMatrix (const ModFrames& m, int n, MatrixSums& sums) const noexcept
 {
-    // The slots that play, found once for the sub-block (the usual case: none).
-    const ModSlot* active[std::tuple_size_v<decltype (modSlots)>];
-    int numActive = 0;
+    // Slot by slot over the sub-block; a slot that cannot play writes nothing (the usual case).
+    sums.clear();
     for (const auto& slot : modSlots)
-        if (slot.src != Corvelle::toInt (Corvelle::ModSource::none)
-            && slot.dst != Corvelle::toInt (Corvelle::ModDestination::none) && ! (std::abs (slot.amount) < levelFloor))
-            active[numActive++] = &slot;
-    if (numActive == 0)
-        return;
-
-    const float wheel = (float) modWheel / 127.0f;
-    for (int s = 0; s < n; ++s)
     {
-        const Corvelle::ModSourceValues sources { m.lfo1[s], m.lfo2[s], m.amp[s], m.filter[s], velocity, wheel, m.seq[s], macros };
-        for (int i = 0; i < numActive; ++i)
-            sums[(size_t) s].add (active[i]->dst, active[i]->amount * sources.valueOf (active[i]->src));
+        int row = 0;
+        float scale = 0.0f;
+        if (slot.src == Corvelle::toInt (Corvelle::ModSource::none) || std::abs (slot.amount) < levelFloor
+            || ! MatrixSums::rowOf (slot.dst, row, scale) || addsOnlyZeros (slot))
+            continue;
+
+        float constant[maxSubBlock];
+        sums.add (row, scale, slot.amount, sourceFrames (m, slot.src, constant, n), n);
     }
+}
+
+bool SynthVoice::addsOnlyZeros (const ModSlot& slot) const noexcept
+{
+    // An LFO at depth 0 gives only zeros; a finite amount times zero leaves every row's sum as it
+    // was (a sum that starts at +0 never turns -0), so such a slot may be left out.
+    using Corvelle::ModSource;
+    if (! std::isfinite (slot.amount))
+        return false;
+    switch (static_cast<ModSource> (slot.src))
+    {
+        case ModSource::lfo1: return lfo1.depth == 0.0f;
+        case ModSource::lfo2: return lfo2.depth == 0.0f;
+        default:              return false;
+    }
+}
+
+const float* SynthVoice::sourceFrames (const ModFrames& m, int source, float* constant, int n) const noexcept
+{
+    // Sources that move within the sub-block come from the modulators' frames; the others are
+    // spread over `constant`. A number outside the list reads 0.
+    using Corvelle::ModSource;
+    float value = 0.0f;
+    switch (static_cast<ModSource> (source))
+    {
+        case ModSource::lfo1:      return m.lfo1;
+        case ModSource::lfo2:      return m.lfo2;
+        case ModSource::ampEnv:    return m.amp;
+        case ModSource::filterEnv: return m.filter;
+        case ModSource::modSeq:    return m.seq;
+        case ModSource::velocity:  value = velocity; break;
+        case ModSource::modWheel:  value = (float) modWheel / 127.0f; break;
+        case ModSource::macro1: case ModSource::macro2: case ModSource::macro3: case ModSource::macro4:
+            value = macros[(size_t) (source - Corvelle::toInt (ModSource::macro1))];
+            break;
+        case ModSource::none:
+        default: break;
+    }
+    std::fill_n (constant, n, value);
+    return constant;
 }
 
 void SynthVoice::oscControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept
@@ -399,43 +460,96 @@ void SynthVoice::oscControls (const BlockControls& bc, const ModFrames& m, const
     for (int s = 0; s < n; ++s)
         vib[s] = wheel * m.lfo1[s] * 0.35f;
 
+    // With the wheel down the vibrato is zeros; with no pitch routing either, the pitch holds.
+    const PitchFrames pitch { vib, sums.read (MatrixSums::pitch), m.hz,
+                              wheel == 0.0f && ! sums.isWritten (MatrixSums::pitch) };
     for (int k = 0; k < numOscs; ++k)
     {
         const auto kk = (size_t) k;
-        for (int s = 0; s < n; ++s)
-        {
-            const float shapeMod = sums[(size_t) s].shape[k];
-            if (std::abs (shapeMod) > levelFloor)
-                oscShapeNow[kk] = clampf (oscShape[kk] + shapeMod, 0.0f, 1.0f);
-            ctl.shape[k][s] = oscShapeNow[kk];
-        }
+        const int shapeRow = MatrixSums::shape1 + k;
+        if (sums.isWritten (shapeRow))
+            modulatedShapes (k, sums.read (shapeRow), n);
+        else
+            std::fill_n (ctl.shape[k], n, oscShapeNow[kk]);
 
-        for (int s = 0; s < n; ++s)
-            ctl.level[k][s] = clampf (oscLevel[kk] + sums[(size_t) s].level[k], 0.0f, 1.5f);
+        const int levelRow = MatrixSums::level1 + k;
+        clampedRow (sums, levelRow, oscLevel[kk], 0.0f, 1.5f, ctl.level[k], n);
 
         const float tuning = (float) oscCoarse[kk] + 0.01f * oscFine[kk] + bc.bend;
-        for (int s = 0; s < n; ++s)
-        {
-            if (ctl.level[k][s] < levelFloor)
-            {
-                ctl.freq[k][s] = 0.0f;
-                continue;
-            }
-            const float e = (tuning + vib[s] + sums[(size_t) s].pitch) / 12.0f;
-            if (! (e == pitchExpIn[k]))
-            {
-                pitchExpIn[k] = e;
-                pitchExpOut[k] = std::exp2 (e);
-            }
-            ctl.freq[k][s] = m.hz[s] * pitchExpOut[k];
-        }
+        oscFrequencies (k, tuning, pitch, ! sums.isWritten (levelRow), n);
     }
 
+    const float* detuneMod = sums.read (MatrixSums::detune);
+    const float detune = unisonDetune;
+    const float subRatio = bc.bendRatio;
     for (int s = 0; s < n; ++s)
     {
-        ctl.detune[s] = unisonDetune + sums[(size_t) s].detune;
-        ctl.subFreq[s] = m.hz[s] * 0.5f * bc.bendRatio;
+        ctl.detune[s] = detune + detuneMod[s];
+        ctl.subFreq[s] = m.hz[s] * 0.5f * subRatio;
     }
+}
+
+void SynthVoice::modulatedShapes (int k, const float* shapeMod, int n) noexcept
+{
+    // Modulation below the floor holds the shape it last reached.
+    const auto kk = (size_t) k;
+    for (int s = 0; s < n; ++s)
+    {
+        if (std::abs (shapeMod[s]) > levelFloor)
+            oscShapeNow[kk] = clampf (oscShape[kk] + shapeMod[s], 0.0f, 1.0f);
+        ctl.shape[k][s] = oscShapeNow[kk];
+    }
+}
+
+void SynthVoice::oscFrequencies (int k, float tuning, const PitchFrames& p, bool steadyLevel, int n) noexcept
+{
+    const float* level = ctl.level[k];
+    float* freq = ctl.freq[k];
+
+    // Samples below the level floor have no pitch (0).
+    int quiet = level[0] < levelFloor ? 1 : 0;
+    int loud = 1 - quiet;
+    if (! steadyLevel)
+        for (int s = 1; s < n; ++s)
+        {
+            const int q = level[s] < levelFloor ? 1 : 0;
+            quiet |= q;
+            loud |= 1 - q;
+        }
+    if (loud == 0)
+    {
+        std::fill_n (freq, n, 0.0f);
+        return;
+    }
+
+    const auto exponent = [&p, tuning] (int s) { return (tuning + p.vibrato[s] + p.matrix[s]) / 12.0f; };
+    const float first = exponent (0);
+    int moving = 0;
+    if (! p.steady)
+        for (int s = 1; s < n; ++s)
+            moving |= exponent (s) == first ? 0 : 1;
+
+    // Every sample sounding at one pitch: one power of two for the sub-block.
+    if (moving == 0 && quiet == 0)
+    {
+        const float ratio = pitchPower (k, first);
+        for (int s = 0; s < n; ++s)
+            freq[s] = p.hz[s] * ratio;
+        return;
+    }
+    for (int s = 0; s < n; ++s)
+        freq[s] = level[s] < levelFloor ? 0.0f : p.hz[s] * pitchPower (k, exponent (s));
+}
+
+float SynthVoice::pitchPower (int k, float e) noexcept
+{
+    // Steady pitch exponents skip the exp2.
+    if (! (e == pitchExpIn[k]))
+    {
+        pitchExpIn[k] = e;
+        pitchExpOut[k] = std::exp2 (e);
+    }
+    return pitchExpOut[k];
 }
 
 void SynthVoice::filterAmpControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept
@@ -459,15 +573,19 @@ void SynthVoice::filterAmpControls (const BlockControls& bc, const ModFrames& m,
         std::fill_n (track, n, filterCutoff);
     }
 
+    const float* cutoffMod = sums.read (MatrixSums::cutoff);
+    const float envAmount = filterEnvAmount, envVel = bc.fenvVel;
     for (int s = 0; s < n; ++s)
-    {
-        const auto& mod = sums[(size_t) s];
-        const float f = m.filter[s];
-        ctl.cutoff[s] = clampf (track[s] + filterEnvAmount * f * 8000.0f * bc.fenvVel + 1500.0f * m.lfo1[s] + mod.cutoff,
+        ctl.cutoff[s] = clampf (track[s] + envAmount * m.filter[s] * 8000.0f * envVel + 1500.0f * m.lfo1[s] + cutoffMod[s],
                                 20.0f, 20000.0f);
-        ctl.res[s] = clampf (filterRes + mod.resonance, 0.1f, 1.2f);
-        ctl.amp[s] = clampf (1.0f + mod.amp, 0.0f, 1.5f) * m.amp[s] * bc.ampVel * masterGain;
-    }
+
+    clampedRow (sums, MatrixSums::resonance, filterRes, 0.1f, 1.2f, ctl.res, n);
+
+    float ampMod[maxSubBlock];
+    clampedRow (sums, MatrixSums::amp, 1.0f, 0.0f, 1.5f, ampMod, n);
+    const float ampVel = bc.ampVel, gain = masterGain;
+    for (int s = 0; s < n; ++s)
+        ctl.amp[s] = ampMod[s] * m.amp[s] * ampVel * gain;
 }
 
 void SynthVoice::noisePass (int n) noexcept
@@ -688,14 +806,22 @@ void SynthVoice::mixFade (int at, int n, int numChannels)
 
 void SynthVoice::keepHistory (int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    // Only the latest ringSize samples can stay in the rings.
+    static_assert ((ringSize & (ringSize - 1)) == 0, "the rings wrap by mask");
+    for (int i = std::max (0, n - ringSize); i < n; ++i)
     {
-        cutoffRing[ringPos] = ctl.cutoff[i];
-        resRing[ringPos] = ctl.res[i];
-        ampRing[ringPos] = ctl.amp[i];
-        ringPos = (ringPos + 1) % ringSize;
-        zeroAmpCount = ctl.amp[i] == 0.0f ? zeroAmpCount + 1 : 0;
+        const int at = (ringPos + i) & (ringSize - 1);
+        cutoffRing[at] = ctl.cutoff[i];
+        resRing[at] = ctl.res[i];
+        ampRing[at] = ctl.amp[i];
     }
+    ringPos = (ringPos + n) & (ringSize - 1);
+
+    // Zero amplitude samples in a row up to now.
+    int lastLoud = n - 1;
+    while (lastLoud >= 0 && ctl.amp[lastLoud] == 0.0f)
+        --lastLoud;
+    zeroAmpCount = lastLoud < 0 ? zeroAmpCount + n : n - 1 - lastLoud;
 
     for (int k = 0; k < numOscs; ++k)
     {

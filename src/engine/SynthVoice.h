@@ -260,8 +260,17 @@ private:
         float seq[maxSubBlock];
     };
 
+    // What moves the oscillators' pitch over one sub-block, besides their tuning.
+    struct PitchFrames
+    {
+        const float* vibrato; // semitones from the mod wheel's vibrato
+        const float* matrix;  // semitones from the matrix
+        const float* hz;      // the note's frequency after glide
+        bool steady;          // vibrato and matrix hold one value for the whole sub-block
+    };
+
     // What the modulation matrix adds to each destination, sample by sample over one sub-block.
-    using MatrixSums = std::array<Corvelle::ModSums, maxSubBlock>;
+    using MatrixSums = Corvelle::ModFrameSums<maxSubBlock>;
 
     //==============================================================================
     // Control pass, notes and paths.
@@ -269,13 +278,19 @@ private:
     void controlPass (const BlockControls& bc, int numSamples, int seqStart) noexcept;
     void stepModulators (int n, int seqStart, ModFrames& m) noexcept;
     void applyMatrix (const ModFrames& m, int n, MatrixSums& sums) const noexcept;
+    bool addsOnlyZeros (const ModSlot& slot) const noexcept;
+    const float* sourceFrames (const ModFrames& m, int source, float* constant, int n) const noexcept;
     void oscControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept;
+    void modulatedShapes (int k, const float* shapeMod, int n) noexcept;
+    void oscFrequencies (int k, float tuning, const PitchFrames& p, bool steadyLevel, int n) noexcept;
+    float pitchPower (int k, float e) noexcept;
     void filterAmpControls (const BlockControls& bc, const ModFrames& m, const MatrixSums& sums, int n) noexcept;
     void noisePass (int n) noexcept;
     void controlNoise (int s) noexcept;
     void glideStep() noexcept;
-    // Envelope value for the current host sample, per host sample or on the 48 kHz grid.
-    float nextEnv (Corvelle::Envelope& env, EnvRef& ref) noexcept;
+    // Envelope values for the next n host samples, stepped per host sample or read off the 48 kHz grid.
+    void envFrames (Corvelle::Envelope& env, EnvRef& ref, float* out, int n) noexcept;
+    float nextEnvOnGrid (Corvelle::Envelope& env, EnvRef& ref) noexcept;
     void retrigger() noexcept;
     void resetBankForNote (Bank& bank, WavetableOscillator& sub, int note);
     void configureBank (Bank& bank, WavetableOscillator& sub, Path p);

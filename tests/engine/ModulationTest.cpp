@@ -145,6 +145,46 @@ TEST (Envelope, ReleaseSlopeFollowsThePathRule)
     }
 }
 
+TEST (Envelope, BlocksStepAsSingleStepsDo)
+{
+    // The voice steps its envelopes a sub-block at a time, a stage in a loop of its own and a held
+    // stage filled at once: through every stage change, note-off and retrigger inside a block, and
+    // a sustain level moved while held, the values and the state must be single steps' to the bit.
+    const EnvCase cases[] { { 1000, 0.013f, 0.021f, 0.4f, 0.017f }, { 1000, 0.0f, 0.0f, 0.6f, 0.0f },
+                            { 1000, 0.0f, 0.029f, 0.0f, 0.011f },   { 1000, 0.007f, 0.0f, 1.0f, 0.05f },
+                            { 44100, 0.001f, 0.002f, 0.25f, 0.003f } };
+    for (const auto& c : cases)
+        for (bool fromLevel : { false, true })
+        {
+            auto single = makeEnvelope (c.rate, c.a, c.d, c.s, c.r);
+            single.releaseFromLevel = fromLevel;
+            auto blocks = single;
+            int at = 0;
+            for (int block = 0; block < 400; ++block)
+            {
+                for (auto* e : { &single, &blocks })
+                {
+                    if (block % 100 == 0)
+                        e->noteOn();
+                    if (block % 100 == 60)
+                        e->noteOff();
+                    if (block % 100 == 40)
+                        e->sustain = c.s * 0.5f;
+                    if (block % 100 == 0)
+                        e->sustain = c.s;
+                    e->recalculateRates();
+                }
+                const int n = 1 + (block * 11) % 32;
+                float out[32];
+                blocks.stepBlock (out, n);
+                for (int i = 0; i < n; ++i, ++at)
+                    ASSERT_EQ (out[i], single.step()) << "case a " << c.a << " d " << c.d << " sample " << at;
+                ASSERT_EQ (blocks.stage, single.stage);
+                ASSERT_EQ (blocks.level, single.level);
+            }
+        }
+}
+
 //==================================================================================================
 // LFO
 
@@ -283,6 +323,50 @@ TEST (Lfo, BlocksPlayWhatSingleStepsPlayAndDepthZeroKeepsThePlace)
         ASSERT_EQ (got.size(), expected.size());
         for (size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ (got[i], expected[i]) << "shape " << shape << " sample " << i;
+    }
+}
+
+TEST (Lfo, DepthZeroLandsOnTheExactPhaseOfSingleSteps)
+{
+    // At depth 0 the voice moves the phase on in runs instead of one sum per sample; after seconds
+    // of it, at slow, fast and tie-prone steps, the phase and the random draws must be the bits
+    // single steps reach, or a later depth would start the wave from a different place.
+    struct Case
+    {
+        double hostRate;
+        float rateHz;
+        float startPhase;
+    };
+    const Case cases[] { { 44100.0, 5.0f, 0.0f },    { 48000.0, 0.01f, 0.0f },  { 96000.0, 13.7f, 0.0f },
+                         { 192000.0, 0.37f, 0.3f },  { 1000.0, 99.9f, 0.0f },   { 48000.0, 20.0f, 0.9f },
+                         { 176400.0, 100.0f, 0.0f }, { 48000.0, 0.01f, 0.4999f },
+                         // a step halfway between two spacings of the top binade
+                         { 1024.0, std::ldexp (1.5f, -14), 0.5f } };
+    for (const auto& c : cases)
+    {
+        LFO single, blocks;
+        for (auto* l : { &single, &blocks })
+        {
+            l->deterministic = true;
+            l->prepare (c.hostRate);
+            l->rateHz = c.rateHz;
+            l->shape = LFO::sampleAndHold;
+            l->depth = 0.0f;
+            l->restart();
+            l->phase = c.startPhase;
+        }
+        const int total = std::min (5 * (int) c.hostRate, 400000);
+        for (int done = 0, block = 0; done < total; ++block)
+        {
+            const int n = 1 + (block * 13) % 32;
+            float out[32];
+            blocks.processBlock (out, n);
+            for (int i = 0; i < n; ++i)
+                single.process();
+            done += n;
+            ASSERT_EQ (blocks.phase, single.phase) << c.hostRate << " Hz host, " << c.rateHz << " Hz, sample " << done;
+            ASSERT_EQ (blocks.held, single.held) << c.hostRate << " Hz host, " << c.rateHz << " Hz, sample " << done;
+        }
     }
 }
 
