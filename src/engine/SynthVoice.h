@@ -244,6 +244,8 @@ private:
         bool active[maxSubBlock];
         bool shapeMoves[maxSubBlock];
         float heldShape[maxSubBlock];
+        float from[maxSubBlock]; // level ramp per active host sample: from + (u + 1) step
+        float step[maxSubBlock];
         bool anyActive = false;
         bool allActiveAndHeld = true; // every host sample active at a held shape
     };
@@ -335,8 +337,12 @@ private:
                          const OscRamp& r) noexcept;
     void renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
                        const OscRamp& ramp, float* outL, float* outR) noexcept;
+    void expandOscRamp (const OsBlock& b, int subSamples, const OscRamp& ramp) noexcept;
+    void renderEachCopyOs (const OsBlock& b, Bank::value_type& copies, int osc, int count, int subSamples,
+                           const OscRamp& ramp, float* outL, float* outR) noexcept;
+    void copyGains (const OsBlock& b, int osc, int copy, float& left, float& right) const noexcept;
     bool renderCopyRunOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
-                          const OscRamp& ramp) noexcept;
+                          const OscRamp& ramp, float* outL, float* outR) noexcept;
     void renderCopyStepsOs (const OsBlock& b, WavetableOscillator& o, int osc, int copy, int subSamples,
                             const OscRamp& ramp) noexcept;
     void foldDownDoubleRate (OsBlock& b) noexcept;

@@ -143,16 +143,34 @@ void SynthVoice::renderOscillatorsOs (OsBlock& b, Bank& bank) noexcept
         const int copies = oscUnison[(size_t) j] ? unisonVoices : 1;
         if (copies > 1 && canRenderCopiesTogether (bank[(size_t) j], copies, b.numSamples, ramp))
         {
+            expandOscRamp (b, Fo, ramp);
             renderCopiesOs (b, bank[(size_t) j], j, Fo, ramp, outL, outR);
             continue;
         }
-        for (int k = 0; k < copies; ++k)
-            renderCopyOs (b, bank[(size_t) j][(size_t) k], j, k, Fo, ramp, outL, outR);
+        renderEachCopyOs (b, bank[(size_t) j], j, copies, Fo, ramp, outL, outR);
+    }
+}
+
+// The copies one at a time: in one run with the mixing in the kernel where they can, else with the
+// level ramp written out once for all of them.
+void SynthVoice::renderEachCopyOs (const OsBlock& b, Bank::value_type& copies, int osc, int count, int Fo,
+                                   const OscRamp& r, float* outL, float* outR) noexcept
+{
+    bool expanded = false;
+    for (int k = 0; k < count; ++k)
+    {
+        auto& o = copies[(size_t) k];
+        if (renderCopyRunOs (b, o, osc, k, Fo, r, outL, outR))
+            continue;
+        if (! expanded)
+            expandOscRamp (b, Fo, r);
+        expanded = true;
+        renderCopyOs (b, o, osc, k, Fo, r, outL, outR);
     }
 }
 
 // Level ramp and shapes are the same for every copy of the oscillator: computed once. A host sample
-// whose level is below the floor gets a zero ramp and renders nothing.
+// whose level is below the floor renders nothing.
 void SynthVoice::prepareOscRamp (const OsBlock& b, int osc, int Fo, OscRamp& r) noexcept
 {
     const float invFo = 1.0f / (float) Fo;
@@ -166,16 +184,15 @@ void SynthVoice::prepareOscRamp (const OsBlock& b, int osc, int Fo, OscRamp& r) 
         const float fromShape = lastShape;
         lastLevel = level;
         lastShape = shape;
-        float* ramp = oscRamp + i * Fo;
         r.active[i] = ! (level < levelFloor);
         if (! r.active[i])
         {
             r.allActiveAndHeld = false;
-            std::fill_n (ramp, Fo, 0.0f);
             continue;
         }
         r.anyActive = true;
-        rampInto (ramp, Fo, fromLevel, (level - fromLevel) * invFo);
+        r.from[i] = fromLevel;
+        r.step[i] = (level - fromLevel) * invFo;
 
         r.shapeMoves[i] = shape != fromShape;
         if (r.shapeMoves[i])
@@ -193,10 +210,32 @@ void SynthVoice::prepareOscRamp (const OsBlock& b, int osc, int Fo, OscRamp& r) 
     }
 }
 
+// The level ramp of every sub-sample (zero where the host sample is silent), for the copies that
+// do not mix in the kernel.
+void SynthVoice::expandOscRamp (const OsBlock& b, int Fo, const OscRamp& r) noexcept
+{
+    for (int i = 0; i < b.numSamples; ++i)
+    {
+        float* ramp = oscRamp + i * Fo;
+        if (r.active[i])
+            rampInto (ramp, Fo, r.from[i], r.step[i]);
+        else
+            std::fill_n (ramp, Fo, 0.0f);
+    }
+}
+
+void SynthVoice::copyGains (const OsBlock& b, int osc, int k, float& left, float& right) const noexcept
+{
+    const bool unison = oscUnison[(size_t) osc];
+    left = unison ? b.unison.left[k] : WavetableOscillator::singleCopyGain;
+    right = unison ? b.unison.right[k] : WavetableOscillator::singleCopyGain;
+}
+
 // A copy with a SIMD kernel for its wave, whose sub-block is all active at held shapes off the
-// 48 kHz grid, steps through the sub-block in one run and renders it in one kernel call.
+// 48 kHz grid, steps through the sub-block in one run and is rendered, ramped and panned in one
+// kernel call.
 bool SynthVoice::renderCopyRunOs (const OsBlock& b, WavetableOscillator& o, int osc, int k, int Fo,
-                                  const OscRamp& r) noexcept
+                                  const OscRamp& r, float* outL, float* outR) noexcept
 {
     if (! (r.allActiveAndHeld && o.gridRatio <= 0.0 && ! o.freshStart && ! o.triangleResync && b.numSamples > 0
            && VoiceSimd::hasSubSampleKernel ((int) o.waveform) && o.kinkCorrection && o.detunedSecondBlep))
@@ -220,7 +259,12 @@ bool SynthVoice::renderCopyRunOs (const OsBlock& b, WavetableOscillator& o, int 
     steps.waveform = (int) o.waveform;
     steps.numSamples = b.numSamples;
     steps.subSamples = Fo;
-    steps.out = copyOut;
+    steps.rampFrom = r.from;
+    steps.rampStep = r.step;
+    copyGains (b, osc, k, steps.gainL, steps.gainR);
+    steps.mirror = b.mirror;
+    steps.outL = outL;
+    steps.outR = outR;
     VoiceSimd::renderSubSamples (steps);
     return true;
 }
@@ -274,6 +318,7 @@ void SynthVoice::renderCopyStepsOs (const OsBlock& b, WavetableOscillator& o, in
         steps.numSamples = b.numSamples;
         steps.subSamples = Fo;
         steps.out = copyOut;
+        steps.outL = steps.outR = nullptr;
         VoiceSimd::renderSubSamples (steps);
     }
 }
@@ -282,11 +327,9 @@ void SynthVoice::renderCopyStepsOs (const OsBlock& b, WavetableOscillator& o, in
 void SynthVoice::renderCopyOs (const OsBlock& b, WavetableOscillator& o, int osc, int k, int Fo,
                                const OscRamp& r, float* outL, float* outR) noexcept
 {
-    const bool unison = oscUnison[(size_t) osc];
-    const float gl = unison ? b.unison.left[k] : WavetableOscillator::singleCopyGain;
-    const float gr = unison ? b.unison.right[k] : WavetableOscillator::singleCopyGain;
-    if (! renderCopyRunOs (b, o, osc, k, Fo, r))
-        renderCopyStepsOs (b, o, osc, k, Fo, r);
+    float gl, gr;
+    copyGains (b, osc, k, gl, gr);
+    renderCopyStepsOs (b, o, osc, k, Fo, r);
 
     const int No = b.numSamples * Fo;
     const float* ramp = oscRamp;

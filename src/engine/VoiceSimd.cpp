@@ -430,7 +430,21 @@ void RenderSubSamplesWith (DT d, const SubSampleBlock& b)
             const VT offset = hn::Mul (hn::Iota (d, (float) u), sub);
             const VT t = Wrap (d, hn::Add (start, offset));
             const VT t2 = Wrap (d, hn::Add (start2, hn::Mul (ratio2, offset)));
-            hn::StoreU (OsWave<W> (d, t, t2, sub, b.shape[i], unused, 0.0f), d, b.out + i * F + u);
+            const VT y = OsWave<W> (d, t, t2, sub, b.shape[i], unused, 0.0f);
+            if (b.outL == nullptr)
+            {
+                hn::StoreU (y, d, b.out + i * F + u);
+                continue;
+            }
+            const VT ramp = hn::Add (hn::Set (d, b.rampFrom[i]), hn::Mul (hn::Iota (d, (float) (u + 1)), hn::Set (d, b.rampStep[i])));
+            const VT yr = hn::Mul (y, ramp);
+            float* left = b.outL + i * F + u;
+            hn::StoreU (hn::Add (hn::LoadU (d, left), hn::Mul (yr, hn::Set (d, b.gainL))), d, left);
+            if (! b.mirror)
+            {
+                float* right = b.outR + i * F + u;
+                hn::StoreU (hn::Add (hn::LoadU (d, right), hn::Mul (yr, hn::Set (d, b.gainR))), d, right);
+            }
         }
     }
 }

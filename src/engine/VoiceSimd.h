@@ -102,6 +102,16 @@ struct SubSampleBlock
     float sub[maxRows] {};      // phase advance per sub-sample
     float shape[maxRows] {};    // held through the host sample, 0..1
     float* out = nullptr;       // per sub-sample
+    // When outL is set, the sub-samples are mixed instead of written to `out`: scaled by the level
+    // ramp rampFrom[i] + (u + 1) rampStep[i] and by the gains and added to outL (and outR unless
+    // `mirror`), rounded as the voice's own mixing loop rounds them.
+    const float* rampFrom = nullptr; // per host sample
+    const float* rampStep = nullptr;
+    float gainL = 0.0f;
+    float gainR = 0.0f;
+    bool mirror = false;
+    float* outL = nullptr;           // per sub-sample
+    float* outR = nullptr;
 };
 
 bool hasSubSampleKernel (int waveform) noexcept;

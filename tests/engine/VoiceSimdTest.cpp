@@ -72,6 +72,56 @@ std::vector<float> driveInputs()
     x.push_back (0.25f); // an odd length leaves a tail shorter than any vector
     return x;
 }
+
+
+// The kernel's mixing against the voice's loop: ramped, panned and added, with and without the
+// right channel; rows not rendered stay as they were.
+void expectMixedAsTheVoiceMixes (VoiceSimd::SubSampleBlock block, const std::vector<float>& waves)
+{
+    const int F = block.subSamples, rows = block.numSamples;
+    std::vector<float> from ((size_t) rows), step ((size_t) rows);
+    std::vector<float> start ((size_t) (rows * F));
+    for (int i = 0; i < rows; ++i)
+    {
+        from[(size_t) i] = 0.013f * (float) i;
+        step[(size_t) i] = (i % 3 == 0 ? 0.0f : 0.0071f) / (float) F;
+    }
+    for (size_t u = 0; u < start.size(); ++u)
+        start[u] = 0.25f * std::sin (0.7f * (float) u);
+    block.rampFrom = from.data();
+    block.rampStep = step.data();
+    block.gainL = 0.35355338f;
+    block.gainR = 0.118f;
+    for (const bool mirror : { true, false })
+    {
+        SCOPED_TRACE (mirror ? "left only" : "both channels");
+        auto expectedL = start, expectedR = start;
+        for (int i = 0; i < rows; ++i)
+            for (int u = 0; block.render[i] && u < F; ++u)
+            {
+                const size_t at = (size_t) (i * F + u);
+                const float ramp = from[(size_t) i] + (float) (u + 1) * step[(size_t) i];
+                if (mirror)
+                {
+                    expectedL[at] += waves[at] * ramp * block.gainL;
+                    continue;
+                }
+                const float y = waves[at] * ramp;
+                expectedL[at] += y * block.gainL;
+                expectedR[at] += y * block.gainR;
+            }
+        block.mirror = mirror;
+        forEachTarget ([&]
+        {
+            auto left = start, right = start;
+            block.outL = left.data();
+            block.outR = right.data();
+            VoiceSimd::renderSubSamples (block);
+            EXPECT_EQ (mismatches (left, expectedL), 0);
+            EXPECT_EQ (mismatches (right, expectedR), 0);
+        });
+    }
+}
 } // namespace
 
 TEST (VoiceSimd, DriveIsDoubleTanhRoundedToFloatOnEveryInstructionSet)
@@ -140,6 +190,7 @@ TEST (VoiceSimd, SubSampleKernelRendersAsTheOscillator)
                 VoiceSimd::renderSubSamples (block);
                 EXPECT_EQ (mismatches (rendered, expected), 0);
             });
+            expectMixedAsTheVoiceMixes (block, expected);
         }
 }
 
