@@ -23,6 +23,30 @@ void HalfbandLanes::build (const float* sectionCoefs, int n) noexcept
     lastA = placePath (0, n, 0, 0, span, 3, sectionCoefs);
     lastB = vectors == 1 ? placePath (1, n, 0, width / 2, span, entryB, sectionCoefs)
                          : placePath (1, n, 1, 0, span, entryB, sectionCoefs);
+    if (vectors == 1)
+        pairSlotsWithLanes();
+}
+
+void HalfbandLanes::pairSlotsWithLanes() noexcept
+{
+    bool used[width] {};
+    for (int i = 0; i < numCoefs; ++i)
+        used[laneOf[i]] = true;
+    int freeLane = 0;
+    for (int i = 0; i < width; ++i)
+    {
+        int lane = 0;
+        if (i < numCoefs)
+            lane = laneOf[i];
+        else
+        {
+            while (used[freeLane])
+                ++freeLane;
+            lane = freeLane++;
+        }
+        toSections[i] = lane;
+        toLanes[lane] = i;
+    }
 }
 
 // Section j sits one lane below section j - 1 (wrapping within base .. base + span - 1). Returns

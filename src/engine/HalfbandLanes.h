@@ -31,11 +31,16 @@ struct HalfbandLanes
     alignas (32) std::int32_t chain[2][width] {};  // the lane whose last output feeds this one
     alignas (32) std::int32_t entry[2][width] {};  // all bits set where the lane takes a new input
     int laneOf[maxSections] {};  // vector * width + lane of section i
+    // One vector: the lane each of the first eight section slots goes to and back (the slots past
+    // the sections paired with the unused lanes, which stay zero).
+    alignas (32) std::int32_t toLanes[width] {};
+    alignas (32) std::int32_t toSections[width] {};
 
     // Places n sections (path A: even i, path B: odd i).
     void build (const float* sectionCoefs, int n) noexcept;
 
 private:
+    void pairSlotsWithLanes() noexcept;
     int placePath (int first, int n, int vector, int base, int span, int entryLane, const float* sectionCoefs) noexcept;
 };
 } // namespace Corvelle

@@ -194,6 +194,16 @@ HWY_INLINE void runChunk (const HalfbandLanes& lanes, float* xs, float* ys, cons
     gatherOutputs (lanes, rows, NV * width, n, out, out);
 }
 
+HWY_INLINE void copyFloats (const float* from, float* to, int count)
+{
+    const D d;
+    int i = 0;
+    for (; i + width <= count; i += width)
+        hn::StoreU (hn::LoadU (d, from + i), d, to + i);
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
 // Section states by lane, gathered from and given back to their places by section.
 struct LaneState
 {
@@ -205,6 +215,13 @@ struct LaneState
 
     LaneState (const HalfbandLanes& l, float* x, float* y) : lanes (l), xMem (x), yMem (y)
     {
+        if (lanes.vectors == 1)
+        {
+            const auto to = hn::IndicesFromVec (D(), hn::Load (DI(), lanes.toLanes));
+            hn::Store (hn::TableLookupLanes (hn::LoadU (D(), xMem), to), D(), xs);
+            hn::Store (hn::TableLookupLanes (hn::LoadU (D(), yMem), to), D(), ys);
+            return;
+        }
         for (int i = 0; i < lanes.numCoefs; ++i)
         {
             xs[lanes.laneOf[i]] = xMem[i];
@@ -214,6 +231,13 @@ struct LaneState
 
     ~LaneState()
     {
+        if (lanes.vectors == 1)
+        {
+            const auto back = hn::IndicesFromVec (D(), hn::Load (DI(), lanes.toSections));
+            hn::StoreU (hn::TableLookupLanes (hn::Load (D(), xs), back), D(), xMem);
+            hn::StoreU (hn::TableLookupLanes (hn::Load (D(), ys), back), D(), yMem);
+            return;
+        }
         for (int i = 0; i < lanes.numCoefs; ++i)
         {
             xMem[i] = xs[lanes.laneOf[i]];
@@ -238,7 +262,7 @@ HWY_INLINE void runChunks (const HalfbandLanes& lanes, float* xMem, float* yMem,
         const int n = std::min (maxSteps, steps - done);
         const int used = Inputs::stride * n;
         std::fill (chunk, chunk + lead, 0.0f);  // read only by lanes still waiting for their first step
-        std::memcpy (chunk + lead, in + Inputs::stride * done, sizeof (float) * (size_t) used);
+        copyFloats (in + Inputs::stride * done, chunk + lead, used);
         std::fill (chunk + lead + used, chunk + lead + used + drainRoom, 0.0f);
         out.out = whole + outPerStep * done;
         if (lanes.vectors == 1)

@@ -48,44 +48,47 @@ void expectSameStates (const HalfbandStage& a, const HalfbandStage& b)
         }
 }
 
-void checkDecimation (int numCoefs)
+// Runs check (blocks, samples, channel, length, seed) for every block length on both channels of
+// two stages of numCoefs sections, then compares the stages' states.
+template <class Check>
+void overBlocks (int numCoefs, unsigned seed, const Check& check)
 {
     auto blocks = designedStage (numCoefs);
     auto samples = designedStage (numCoefs);
-    unsigned seed = 1;
     for (int length : blockLengths)
         for (int ch = 0; ch < 2; ++ch)
-        {
-            const auto in = noise ((size_t) (2 * length + 1), seed++);
-            auto buffer = in;
-            ASSERT_EQ (blocks.decimate (ch, buffer.data(), (int) buffer.size()), length);
-            for (int j = 0; j < length; ++j)
-                ASSERT_EQ (buffer[(size_t) j], samples.decimate (ch, in[(size_t) (2 * j)], in[(size_t) (2 * j + 1)]))
-                    << "length " << length << " output " << j;
-        }
+            check (blocks, samples, ch, length, seed++);
     expectSameStates (blocks, samples);
+}
+
+void checkDecimation (int numCoefs)
+{
+    overBlocks (numCoefs, 1, [] (HalfbandStage& blocks, HalfbandStage& samples, int ch, int length, unsigned seed)
+    {
+        const auto in = noise ((size_t) (2 * length + 1), seed);
+        auto buffer = in;
+        ASSERT_EQ (blocks.decimate (ch, buffer.data(), (int) buffer.size()), length);
+        for (int j = 0; j < length; ++j)
+            ASSERT_EQ (buffer[(size_t) j], samples.decimate (ch, in[(size_t) (2 * j)], in[(size_t) (2 * j + 1)]))
+                << "length " << length << " output " << j;
+    });
 }
 
 void checkInterpolation (int numCoefs)
 {
-    auto blocks = designedStage (numCoefs);
-    auto samples = designedStage (numCoefs);
-    unsigned seed = 100;
-    for (int length : blockLengths)
-        for (int ch = 0; ch < 2; ++ch)
+    overBlocks (numCoefs, 100, [] (HalfbandStage& blocks, HalfbandStage& samples, int ch, int length, unsigned seed)
+    {
+        const auto in = noise ((size_t) length, seed);
+        std::vector<float> out ((size_t) (2 * length));
+        ASSERT_EQ (blocks.interpolate (ch, in.data(), out.data(), length), 2 * length);
+        for (int j = 0; j < length; ++j)
         {
-            const auto in = noise ((size_t) length, seed++);
-            std::vector<float> out ((size_t) (2 * length));
-            ASSERT_EQ (blocks.interpolate (ch, in.data(), out.data(), length), 2 * length);
-            for (int j = 0; j < length; ++j)
-            {
-                float a = 0, b = 0;
-                samples.interpolate (ch, in[(size_t) j], a, b);
-                ASSERT_EQ (out[(size_t) (2 * j)], a) << "length " << length << " input " << j;
-                ASSERT_EQ (out[(size_t) (2 * j + 1)], b) << "length " << length << " input " << j;
-            }
+            float a = 0, b = 0;
+            samples.interpolate (ch, in[(size_t) j], a, b);
+            ASSERT_EQ (out[(size_t) (2 * j)], a) << "length " << length << " input " << j;
+            ASSERT_EQ (out[(size_t) (2 * j + 1)], b) << "length " << length << " input " << j;
         }
-    expectSameStates (blocks, samples);
+    });
 }
 } // namespace
 
