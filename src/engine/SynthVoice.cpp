@@ -1,5 +1,6 @@
 #include "engine/SynthVoice.h"
 
+#include "engine/Clamp.h"
 #include "engine/Fades.h"
 #include "engine/ModMatrix.h"
 #include "engine/RandomSkip.h"
@@ -13,7 +14,7 @@ namespace
 using Corvelle::levelFloor;
 constexpr double wholeStep = 0.999999999999;
 
-inline float clampf (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
+using Corvelle::clampf;
 
 // base + mod[s] clamped, for every sample of a matrix row; one clamp when no slot wrote the row.
 template <typename Sums>

@@ -1,6 +1,7 @@
 // The ECO render path of SynthVoice: oscillators at the host rate, each oscillator's copies side by
 // side in SIMD lanes for a whole sub-block, mixed with sub and noise, driven, filtered by the
 // host-rate state-variable filter or ladder and shaped by the amp controls per sample.
+#include "engine/Clamp.h"
 #include "engine/SilenceFloor.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceSimd.h"
@@ -12,7 +13,7 @@ namespace
 {
 using Corvelle::levelFloor;
 
-inline float clampf (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
+using Corvelle::clampf;
 } // namespace
 
 void SynthVoice::resetEcoFilters() noexcept

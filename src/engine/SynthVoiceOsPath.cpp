@@ -2,6 +2,7 @@
 // the oversampled rate, mixed, driven and brought down through the path's halfband decimator with
 // the ladder running inside the decimation, or the matched state-variable filter at the host rate.
 // Everything is arranged to sound as a render at the 48 kHz reference would.
+#include "engine/Clamp.h"
 #include "engine/Lagrange.h"
 #include "engine/SilenceFloor.h"
 #include "engine/SynthVoice.h"
@@ -14,7 +15,7 @@ namespace
 using Corvelle::levelFloor;
 constexpr int H = OversampledPath::historySize;
 
-inline float clampf (float v, float lo, float hi) noexcept { return v < lo ? lo : (v > hi ? hi : v); }
+using Corvelle::clampf;
 
 // Saw, Pulse, Triangle, Supersaw and Hollow carry polyBLEP steps and are smoothed by the kernel;
 // Sine, Fold, Glass and anything unknown are smooth already.
