@@ -45,6 +45,14 @@ namespace
         return digitRun (literal, digits) > longestExponentRun;
     }
 
+    // Whether white space and then a digit follow a sign at `from`, as in a number.
+    bool minusStartsNumber (const std::string& s, std::size_t from)
+    {
+        while (from < s.size() && (s[from] == ' ' || s[from] == '\t' || s[from] == '\n' || s[from] == '\r'))
+            ++from;
+        return from < s.size() && isDigit (s[from]);
+    }
+
     std::string exponentForm (const std::string& literal)
     {
         const double v = parseNumberText (literal.data(), literal.data() + literal.size());
@@ -83,6 +91,12 @@ namespace
             else if (c == '}' || c == ']')
             {
                 --depth;
+            }
+            else if (c == '-' && ! minusStartsNumber (in, i + 1))
+            {
+                // The parser would read the next character as a digit whatever it is (its value
+                // runs on into the integer read), so a sign must lead to one.
+                return juce::Result::fail ("Syntax error in number");
             }
             else if (isDigit (c))
             {

@@ -8,7 +8,8 @@ namespace PresetImport
 // (a document of a million members takes minutes). So untrusted text is checked and prepared
 // first: nesting deeper than `maxDepth` fails with "nested too deeply", more than `maxMembers`
 // object members with "too many members"; a number literal with more digits than those integers
-// hold is handed to the parser as its nearest double in exponent form.
+// hold is handed to the parser as its nearest double in exponent form; a minus sign that no digit
+// follows (the parser would take any character after it for a digit) fails as a syntax error.
 inline constexpr const char* jsonTooDeep = "nested too deeply";
 inline constexpr const char* jsonTooManyMembers = "too many members";
 juce::Result parseUntrustedJson (const juce::String& text, juce::var& result, int maxDepth = 256, int maxMembers = 100000);

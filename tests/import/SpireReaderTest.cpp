@@ -269,6 +269,11 @@ TEST (SpireJson, ErrorTexts)
         { R"({"parameters":{"a":1})", "Spire JSON without parameters" },
         { "", "Spire JSON without parameters" },
         { deep, "Spire JSON nested too deeply" },
+        // A sign before a non-digit: the parser took the character for a digit worth far more than 9,
+        // so 18 digits after it ran past 64 bits.
+        { juce::String::fromUTF8 ("{\"parameters\":{\"a\":-\xc3\xae000000000008184975}}"), "Spire JSON without parameters" },
+        { R"({"parameters":{"a":-x}})", "Spire JSON without parameters" },
+        { R"({"parameters":{"a":1,"b":-}})", "Spire JSON without parameters" },
         { R"({"parameters":{"a":)" + juce::String::repeatedString ("{\"b\":", 300) + "1"
               + juce::String::repeatedString ("}", 301) + "}",
           "Spire JSON nested too deeply" },
@@ -291,6 +296,11 @@ TEST (SpireJson, ErrorTexts)
     const auto full = readJson (tw::test::spireJson (all));
     ASSERT_TRUE (full.ok) << full.error;
     EXPECT_EQ (full.presets[0].second.size(), 722u);
+
+    // A sign before white space and digits is still a number, and a sign inside a string is text.
+    const auto signs = readJson (R"({"parameters":{"a":- 0.5,"b":"-x","c":-2e-3}})");
+    ASSERT_TRUE (signs.ok) << signs.error;
+    EXPECT_EQ (signs.presets[0].second, (SpireValues { { "a", -0.5f }, { "b", 0.0f }, { "c", -0.002f } }));
 
     // Brackets inside strings do not count as nesting.
     EXPECT_TRUE (readJson (R"({"parameters":{"a":")" + juce::String::repeatedString ("[", 1000) + R"("}})").ok);
