@@ -61,14 +61,14 @@ void ColourStage::prepare (double rate, int maxSubBlock, int qualityInEffect)
 {
     sampleRate = std::max (rate, 1.0);
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (maxSubBlock, 1), 2 };
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) std::max (maxSubBlock, 1), 2 };
     const float nyquistGuard = 0.49f * (float) sampleRate;
     const auto table = Corvelle::RateMatch::toneTable (sampleRate);
     for (auto* set : { &mainTone, &fadeTone })
     {
         for (auto* f : set->all())
         {
-            f->plain.prepare (spec);
+            f->plain.prepare (processSpec);
             f->plain.reset();
             f->matched.setTable (table);
             f->matched.clearState();

@@ -32,23 +32,23 @@ void FxRack::prepare (double hostSampleRate, int maximumBlockSize, int quality)
     oversampledQuality = quality != qualityEco;
     maxSub = std::min (std::max (2 * maximumBlockSize, 4096), 8192);
 
-    const juce::dsp::ProcessSpec stereoSpec { sampleRate, (juce::uint32) maxSub, 2 };
-    const juce::dsp::ProcessSpec monoSpec { sampleRate, (juce::uint32) maxSub, 1 };
+    const juce::dsp::ProcessSpec stereoProcessSpec { sampleRate, (juce::uint32) maxSub, 2 };
+    const juce::dsp::ProcessSpec monoProcessSpec { sampleRate, (juce::uint32) maxSub, 1 };
 
     // Fully wet: the rack blends the chorus itself. Set before preparing too, so that the chorus's
     // own dry/wet gains start at full wet instead of gliding there from the default.
     chorus.reset();
     chorus.setMix (1.0f);
-    chorus.prepare (stereoSpec);
+    chorus.prepare (stereoProcessSpec);
     chorus.setMix (1.0f);
 
     // Delay lines: a little over the 4 s longest time, so every tap fits.
     const int maxDelay = (int) (4.1 * sampleRate) + 4;
     mainDelayLine.reset();
-    mainDelayLine.prepare (stereoSpec);
+    mainDelayLine.prepare (stereoProcessSpec);
     mainDelayLine.setMaximumDelayInSamples (maxDelay);
     pingLine.reset();
-    pingLine.prepare (monoSpec);
+    pingLine.prepare (monoProcessSpec);
     pingLine.setMaximumDelayInSamples (maxDelay);
     delayFadeLength = std::max (1, (int) std::lround (0.03 * sampleRate));
     delayActive = false;

@@ -88,7 +88,7 @@ inline double fineTruePeak (const std::vector<float>& x, int from, int to)
     from = std::max (from, std::min (margin, size));
     to = std::min (to, size - margin);
     juce::dsp::FFT small (order), big (order + 4);
-    std::vector<juce::dsp::Complex<float>> in ((size_t) seg), spec ((size_t) seg),
+    std::vector<juce::dsp::Complex<float>> in ((size_t) seg), spectrum ((size_t) seg),
         wide ((size_t) seg * up), out ((size_t) seg * up);
     double best = 0.0;
     for (int start = std::max (0, from - margin); start < to; start += seg - 2 * margin)
@@ -98,16 +98,16 @@ inline double fineTruePeak (const std::vector<float>& x, int from, int to)
             const int k = start + i;
             in[(size_t) i] = { k < size ? x[(size_t) k] : 0.0f, 0.0f };
         }
-        small.perform (in.data(), spec.data(), false);
+        small.perform (in.data(), spectrum.data(), false);
         std::fill (wide.begin(), wide.end(), juce::dsp::Complex<float> {});
         for (int b = 0; b < seg / 2; ++b)
         {
-            wide[(size_t) b] = spec[(size_t) b];
+            wide[(size_t) b] = spectrum[(size_t) b];
             if (b > 0)
-                wide[(size_t) (seg * up - b)] = spec[(size_t) (seg - b)];
+                wide[(size_t) (seg * up - b)] = spectrum[(size_t) (seg - b)];
         }
-        wide[(size_t) (seg / 2)] = spec[(size_t) (seg / 2)] * 0.5f;
-        wide[(size_t) (seg * up - seg / 2)] = spec[(size_t) (seg / 2)] * 0.5f;
+        wide[(size_t) (seg / 2)] = spectrum[(size_t) (seg / 2)] * 0.5f;
+        wide[(size_t) (seg * up - seg / 2)] = spectrum[(size_t) (seg / 2)] * 0.5f;
         big.perform (wide.data(), out.data(), true); // JUCE's inverse divides by its own size
         auto at = [&] (int i) { return (double) std::abs (out[(size_t) i].real()) * up; };
         for (int i = margin * up; i < (seg - margin) * up; ++i)

@@ -285,9 +285,9 @@ TEST (RackSaturatorResponse, DrivenHighToneAliasesFarLessThanAtTheHostRate)
     // Energy outside the harmonic bins (and DC), below 20 kHz, relative to the fundamental.
     auto inharmonicDb = [&] (const float* x)
     {
-        const auto spec = measure::magnitudeSpectrum (x, n, order);
+        const auto spectrum = measure::magnitudeSpectrum (x, n, order);
         double fundamental = 0.0, alias = 0.0;
-        for (size_t b = 3; b < spec.size(); ++b)
+        for (size_t b = 3; b < spectrum.size(); ++b)
         {
             const double f = (double) b * rate / n;
             if (f > 20000.0)
@@ -295,9 +295,9 @@ TEST (RackSaturatorResponse, DrivenHighToneAliasesFarLessThanAtTheHostRate)
             const double h = f / freq;
             const bool harmonic = std::abs (h - std::round (h)) * freq < 6.0 * rate / n;
             if (harmonic && std::round (h) == 1.0)
-                fundamental = std::max (fundamental, spec[b]);
+                fundamental = std::max (fundamental, spectrum[b]);
             if (! harmonic)
-                alias += spec[b] * spec[b];
+                alias += spectrum[b] * spectrum[b];
         }
         return 10.0 * std::log10 (alias + 1e-30) - 20.0 * std::log10 (fundamental);
     };

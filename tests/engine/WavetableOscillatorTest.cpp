@@ -173,16 +173,16 @@ std::vector<float> renderNaive (Osc::Waveform w, float shape, double rate, float
 double nonHarmonicEnergy (const std::vector<float>& x, double rate, double f0)
 {
     const int order = 16;
-    const auto spec = measure::magnitudeSpectrum (x.data() + 4096, (int) x.size() - 4096, order);
+    const auto spectrum = measure::magnitudeSpectrum (x.data() + 4096, (int) x.size() - 4096, order);
     const double binHz = rate / (double) (1 << order);
     const int guard = 24;
     double energy = 0.0;
-    for (size_t b = 0; b < spec.size(); ++b)
+    for (size_t b = 0; b < spectrum.size(); ++b)
     {
         const double f = (double) b * binHz;
         const double harmonic = std::round (f / f0) * f0;
         if (std::abs (f - harmonic) / binHz > guard)
-            energy += spec[b] * spec[b];
+            energy += spectrum[b] * spectrum[b];
     }
     return energy;
 }

@@ -198,37 +198,37 @@ namespace
     }
 }
 
-Bytes wavFile (const WavSpec& spec)
+Bytes wavFile (const WavLayout& layout)
 {
     Bytes file { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E' };
-    if (spec.withFormat)
+    if (layout.withFormat)
     {
         Bytes fmt;
-        put (fmt, spec.extensible ? 0xfffe : std::uint32_t (spec.formatTag), 2);
-        put (fmt, std::uint32_t (spec.channels), 2);
+        put (fmt, layout.extensible ? 0xfffe : std::uint32_t (layout.formatTag), 2);
+        put (fmt, std::uint32_t (layout.channels), 2);
         put (fmt, 48000, 4);
-        put (fmt, std::uint32_t (48000 * spec.channels * spec.bits / 8), 4);
-        put (fmt, std::uint32_t (spec.channels * spec.bits / 8), 2);
-        put (fmt, std::uint32_t (spec.bits), 2);
-        if (spec.extensible)
+        put (fmt, std::uint32_t (48000 * layout.channels * layout.bits / 8), 4);
+        put (fmt, std::uint32_t (layout.channels * layout.bits / 8), 2);
+        put (fmt, std::uint32_t (layout.bits), 2);
+        if (layout.extensible)
         {
             put (fmt, 22, 2);
-            put (fmt, std::uint32_t (spec.bits), 2);
+            put (fmt, std::uint32_t (layout.bits), 2);
             put (fmt, 0, 4);
-            put (fmt, std::uint32_t (spec.formatTag), 2);
+            put (fmt, std::uint32_t (layout.formatTag), 2);
             fmt.insert (fmt.end(), 14, 0);
         }
         chunk (file, "fmt ", fmt);
     }
-    if (spec.clm.isNotEmpty())
+    if (layout.clm.isNotEmpty())
     {
-        const auto* text = spec.clm.toRawUTF8();
-        chunk (file, "clm ", Bytes (text, text + spec.clm.getNumBytesAsUTF8()));
+        const auto* text = layout.clm.toRawUTF8();
+        chunk (file, "clm ", Bytes (text, text + layout.clm.getNumBytesAsUTF8()));
     }
     Bytes data;
-    for (const float v : spec.samples)
+    for (const float v : layout.samples)
     {
-        if (spec.formatTag == 3)
+        if (layout.formatTag == 3)
         {
             std::uint32_t bits;
             std::memcpy (&bits, &v, 4);
@@ -236,8 +236,8 @@ Bytes wavFile (const WavSpec& spec)
         }
         else
         {
-            const double scale = spec.bits == 16 ? 32767.0 : spec.bits == 24 ? 8388607.0 : 2147483647.0;
-            put (data, std::uint32_t (std::int32_t (std::lround (std::clamp (double (v), -1.0, 1.0) * scale))), spec.bits / 8);
+            const double scale = layout.bits == 16 ? 32767.0 : layout.bits == 24 ? 8388607.0 : 2147483647.0;
+            put (data, std::uint32_t (std::int32_t (std::lround (std::clamp (double (v), -1.0, 1.0) * scale))), layout.bits / 8);
         }
     }
     chunk (file, "data", data);

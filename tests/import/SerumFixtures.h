@@ -65,7 +65,7 @@ Bytes compress (const Bytes& payload);
 // A wavetable file: `samples` per channel interleaved as given (channels values per sample frame),
 // written as `bits`-bit PCM (16, 24, 32) or, with `formatTag` 3, 32-bit float; `extensible` wraps the
 // tag in the extensible format; `clm` adds a "clm " chunk with that text.
-struct WavSpec
+struct WavLayout
 {
     std::vector<float> samples;
     int channels = 1;
@@ -75,7 +75,7 @@ struct WavSpec
     juce::String clm;
     bool withFormat = true;
 };
-Bytes wavFile (const WavSpec& spec);
+Bytes wavFile (const WavLayout& layout);
 
 // One cycle of a sine, or frames of constant level (frame f at (f + 1) / 10).
 std::vector<float> sineCycle (int length = 2048);

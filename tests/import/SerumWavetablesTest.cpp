@@ -11,7 +11,7 @@
 #include <thread>
 
 using namespace PresetImport;
-using tw::test::WavSpec;
+using tw::test::WavLayout;
 
 namespace
 {
@@ -27,7 +27,7 @@ juce::File tempWav (const tw::test::Bytes& bytes, const juce::String& name = "ta
     return file;
 }
 
-SrTablePtr read (const WavSpec& spec) { return srReadWavTable (tempWav (tw::test::wavFile (spec))); }
+SrTablePtr read (const WavLayout& layout) { return srReadWavTable (tempWav (tw::test::wavFile (layout))); }
 
 // Serum 2's table folder in the test's home folder.
 juce::File homeTables()
@@ -40,10 +40,10 @@ juce::File documentTables()
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Xfer/Serum 2 Presets/Tables");
 }
 
-void writeTable (const juce::File& file, const WavSpec& spec)
+void writeTable (const juce::File& file, const WavLayout& layout)
 {
     file.getParentDirectory().createDirectory();
-    const auto bytes = tw::test::wavFile (spec);
+    const auto bytes = tw::test::wavFile (layout);
     file.replaceWithData (bytes.data(), bytes.size());
 }
 
@@ -89,12 +89,12 @@ TEST (SerumWavetables, FrameSizeFromTheClmChunk)
                   { "<?>4096", 2048 },                    { "<!>", 2048 },        { "<!>-4096", 2048 } };
     for (const auto& c : cases)
     {
-        WavSpec spec { tw::test::constantFrames (4, 2048) };
-        spec.clm = c.text;
-        const auto table = read (spec);
+        WavLayout layout { tw::test::constantFrames (4, 2048) };
+        layout.clm = c.text;
+        const auto table = read (layout);
         ASSERT_NE (table, nullptr) << c.text;
         EXPECT_EQ (table->frameSize, c.frameSize) << c.text;
-        tw::test::saveSeed ("SerumFuzzer", tw::test::toBlock (tw::test::wavFile (spec)));
+        tw::test::saveSeed ("SerumFuzzer", tw::test::toBlock (tw::test::wavFile (layout)));
     }
 }
 
@@ -105,14 +105,14 @@ TEST (SerumWavetables, SampleFormats)
         stereo.insert (stereo.end(), { 0.25f, -0.5f });
     for (int bits : { 16, 24 })
     {
-        WavSpec spec { stereo, 2, bits };
-        const auto table = read (spec);
+        WavLayout layout { stereo, 2, bits };
+        const auto table = read (layout);
         ASSERT_NE (table, nullptr) << bits;
         ASSERT_EQ (table->samples.size(), 2048u) << bits;
         EXPECT_NEAR (table->samples[7], 0.25f, 1e-4) << "left channel only, " << bits << " bits";
     }
 
-    WavSpec floats { { 0.5f, std::numeric_limits<float>::infinity(), -0.25f, std::nanf ("") }, 1, 32, 3 };
+    WavLayout floats { { 0.5f, std::numeric_limits<float>::infinity(), -0.25f, std::nanf ("") }, 1, 32, 3 };
     floats.samples.resize (2048, 0.125f);
     floats.extensible = true;
     const auto f = read (floats);
@@ -122,7 +122,7 @@ TEST (SerumWavetables, SampleFormats)
     EXPECT_EQ (f->samples[2], -0.25f);
     EXPECT_EQ (f->samples[3], 0.0f);
 
-    WavSpec noFormat { tw::test::sineCycle() };
+    WavLayout noFormat { tw::test::sineCycle() };
     noFormat.withFormat = false;
     EXPECT_NE (read (noFormat), nullptr) << "no format chunk reads as 16-bit mono";
 
