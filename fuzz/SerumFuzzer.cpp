@@ -7,6 +7,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
+
+// The translation looks for wavetable files in the user's folders: the fuzzer gets folders of its
+// own, so inputs never read (or depend on) what lies in the real ones.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    std::string home = "/tmp/tw-serum-fuzz-XXXXXX";
+    if (::mkdtemp (home.data()) == nullptr)
+        std::abort();
+    for (const char* folder : { "/data", "/presets", "/config", "/documents" })
+        std::system (("mkdir -p '" + home + folder + "'").c_str());
+    ::setenv ("HOME", home.c_str(), 1);
+    ::setenv ("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    ::setenv ("XDG_DOCUMENTS_DIR", (home + "/documents").c_str(), 1);
+    ::setenv ("CW_DATA_DIR", (home + "/data").c_str(), 1);
+    ::setenv ("CW_PRESET_DIR", (home + "/presets").c_str(), 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

@@ -25,6 +25,14 @@ namespace
     // Arrays grow as their elements arrive; a declared length only says how many may follow.
     constexpr int initialArrayStorage = 64;
 
+    // Estimated memory of what the decoded tree keeps: a value slot, a member (name and value
+    // slot), an object, an array, and the heap block of a text beyond its characters.
+    constexpr std::uint64_t valueCost = 16;
+    constexpr std::uint64_t memberCost = 24;
+    constexpr std::uint64_t objectCost = 96;
+    constexpr std::uint64_t arrayCost = 64;
+    constexpr std::uint64_t textCost = 32;
+
     double halfFloat (std::uint64_t bits)
     {
         const int exponent = int ((bits >> 10) & 0x1f);
@@ -42,6 +50,34 @@ juce::var Cbor::fail()
 {
     ok = false;
     return {};
+}
+
+juce::var Cbor::refuse()
+{
+    tooLarge = true;
+    return fail();
+}
+
+bool Cbor::charge (std::uint64_t bytes)
+{
+    keptBytes += bytes;
+    if (keptBytes <= maxKeptBytes)
+        return true;
+    refuse();
+    return false;
+}
+
+bool Cbor::admitKey (const juce::String& key)
+{
+    if (keys.count (key) != 0)
+        return true;
+    if (keys.size() >= maxDistinctKeys)
+    {
+        refuse();
+        return false;
+    }
+    keys.insert (key);
+    return true;
 }
 
 bool Cbor::take (std::uint64_t count, std::uint64_t& value)
@@ -100,77 +136,111 @@ juce::var Cbor::readSimple (int info)
     }
 }
 
-juce::String Cbor::readText (std::uint64_t length)
-{
-    const auto* start = data + pos;
-    pos += length;
-    return textFromBytes (start, size_t (length));
-}
-
-juce::var Cbor::readArray (std::uint64_t length, int depth)
+juce::var Cbor::readArray (std::uint64_t length, int depth, bool store)
 {
     if (length > left())
         return fail();
+    if (! store)
+    {
+        for (std::uint64_t i = 0; i < length && ok; ++i)
+            readItem (depth + 1, false);
+        return {};
+    }
+    if (! charge (arrayCost))
+        return {};
     juce::Array<juce::var> elements;
     elements.ensureStorageAllocated (int (std::min<std::uint64_t> (length, initialArrayStorage)));
     for (std::uint64_t i = 0; i < length && ok; ++i)
-        elements.add (read (depth + 1));
+        elements.add (readItem (depth + 1, true));
     return juce::var (std::move (elements));
 }
 
-juce::var Cbor::readMap (std::uint64_t length, int depth)
+juce::String Cbor::readKey (int depth)
+{
+    // Keys are read as text or numbers; a container as a key is checked and then names nothing.
+    const bool container = pos < size && (data[pos] >> 5 == array || data[pos] >> 5 == map);
+    const auto key = readItem (depth + 1, ! container);
+    auto name = container ? juce::String() : textOf (key);
+    return name.isEmpty() ? juce::String ("_") : name;
+}
+
+juce::var Cbor::readMap (std::uint64_t length, int depth, bool store)
 {
     if (length > left() / 2)
         return fail();
-    auto* object = new juce::DynamicObject();
-    juce::var result (object);
+    juce::DynamicObject::Ptr object;
+    juce::var result;
+    if (store && charge (objectCost))
+    {
+        object = new juce::DynamicObject();
+        result = juce::var (object.get());
+    }
     for (std::uint64_t i = 0; i < length && ok; ++i)
     {
-        const auto key = read (depth + 1);
-        auto value = read (depth + 1);
+        if (++objectWork > maxObjectWork)
+            return refuse();
+        const auto name = readKey (depth);
+        const bool kept = object != nullptr && ok && (keep == nullptr || keep (name));
+        auto value = readItem (depth + 1, kept);
         if (! ok && tolerant && depth == 0)
             return result; // the member cut off by the damage is dropped
-        auto& members = object->getProperties();
-        objectWork += std::uint64_t (members.size());
+        if (! kept)
+            continue;
+        const bool admitted = admitKey (name) && charge (memberCost);
+        objectWork += std::uint64_t (object->getProperties().size());
         if (objectWork > maxObjectWork)
-            return fail();
-        auto name = textOf (key);
-        object->setProperty (name.isEmpty() ? juce::String ("_") : name, std::move (value));
+            return refuse();
+        if (admitted)
+            object->setProperty (name, std::move (value));
     }
     return result;
 }
 
 juce::var Cbor::read (int depth)
 {
+    return readItem (depth, true);
+}
+
+juce::var Cbor::readItem (int depth, bool store)
+{
     if (! ok || pos >= size || depth > maxDepth)
         return fail();
     for (;;)
     {
         if (++items > maxItems)
-            return fail();
+            return refuse();
         const int initial = data[pos++];
         const int major = initial >> 5, info = initial & 0x1f;
         if (major == simple)
-            return readSimple (info);
+        {
+            auto value = readSimple (info);
+            return store && charge (valueCost) ? value : juce::var();
+        }
 
         const auto argument = arg (info);
         if (! ok)
             return {};
         switch (major)
         {
-            case unsignedInt: return juce::int64 (argument);
-            case negativeInt: return juce::int64 (~argument); // -1 - argument
+            case unsignedInt: return store && charge (valueCost) ? juce::var (juce::int64 (argument)) : juce::var();
+            case negativeInt: return store && charge (valueCost) ? juce::var (juce::int64 (~argument)) : juce::var(); // -1 - argument
             case byteString:
                 if (argument > left())
                     return fail();
                 pos += argument;
                 return {};
             case textString:
+            {
                 if (argument > left() || argument > 2147483647u)
                     return fail();
-                return readText (argument);
-            case array: return readArray (argument, depth);
-            case map: return readMap (argument, depth);
+                const auto* start = data + pos;
+                pos += argument;
+                if (! store || ! charge (valueCost + (argument > 0 ? textCost + argument : 0)))
+                    return {};
+                return textFromBytes (start, size_t (argument));
+            }
+            case array: return readArray (argument, depth, store);
+            case map: return readMap (argument, depth, store);
             default: break; // a tag: its item follows, one level deeper
         }
         if (depth >= maxDepth || pos >= size)
@@ -189,8 +259,14 @@ juce::var child (const juce::var& value, const juce::String& name)
 
 juce::String textOf (const juce::var& value)
 {
-    if (value.isDouble() && std::isnan (double (value)))
-        return "nan";
+    if (value.isDouble())
+    {
+        const double d = value;
+        if (std::isnan (d))
+            return "nan";
+        if (std::isinf (d))
+            return d > 0 ? "inf" : "-inf";
+    }
     return value.toString();
 }
 } // namespace PresetImport

@@ -4,6 +4,7 @@
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
 #include "import/ImportText.h"
+#include "import/SerumContainer.h"
 #include "import/SerumImport.h"
 #include "import/SpireImport.h"
 #include "import/ZipArchive.h"
@@ -16,6 +17,9 @@ constexpr int maxOpenArchives = 3;
 constexpr int maxSupportedEntries = 100000;
 constexpr juce::int64 maxBytesPerArchive = 1073741824; // handed on to the readers, per archive
 constexpr juce::int64 maxInflatedPerFile = 1073741824; // inflated in all, per top-level file
+// Every entry handed on counts at least this much against its archive's bytes, so one archive
+// cannot hold a hundred thousand copies of a small file that costs far more to read than its size.
+constexpr juce::int64 leastEntryCost = 16384;
 
 // Archives open on this thread, and the inflation budget of the top-level file they belong to.
 struct ArchiveWalk
@@ -38,6 +42,13 @@ struct OpenArchive
 juce::String leafName (const juce::String& entryName)
 {
     return entryName.fromLastOccurrenceOf ("/", false, false);
+}
+
+// What reading an entry decompresses beyond its own bytes: a Serum 2 preset's declared payload.
+// Charged to the top-level file's budget with the inflated bytes.
+juce::int64 expansionOf (const juce::String& leaf, const juce::MemoryBlock& bytes)
+{
+    return lowerExtension (leaf) == ".serumpreset" ? serumDeclaredPayload (bytes.getData(), bytes.getSize()) : 0;
 }
 
 juce::String baseName (const juce::String& fileName)
@@ -79,11 +90,16 @@ bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std
             continue;
         if (archive.read (entry, limit, walk.budget, entryBytes) != ZipArchive::Read::ok)
             continue;
+        const auto cost = juce::jmax ((juce::int64) entryBytes.getSize(), leastEntryCost);
+        const auto expansion = expansionOf (leaf, entryBytes);
+        if (handedOn + cost > maxBytesPerArchive || expansion > walk.budget.left)
+            continue;
+        walk.budget.left -= expansion;
 
         juce::String entryError;
         if (importData (leaf, entryBytes, bank, patches, entryError))
             ++succeeded;
-        handedOn += (juce::int64) entryBytes.getSize();
+        handedOn += cost;
     }
     entryBytes.reset();
 

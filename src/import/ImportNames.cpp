@@ -1,5 +1,7 @@
 #include "import/ImportNames.h"
 
+#include "import/ImportText.h"
+
 namespace PresetImport
 {
 juce::String cleanImportName (const juce::String& name)
@@ -10,7 +12,8 @@ juce::String cleanImportName (const juce::String& name)
         ++digits;
     if (digits >= 2 && digits + 1 < s.length() && (s[digits] == '_' || s[digits] == ' '))
         s = s.substring (digits + 1).trim();
-    return s.replaceCharacter ('_', ' ');
+    // A name longer than any real one is cut: the preset file, the library and the window hold it whole.
+    return cutText (s, maxImportNameLength).replaceCharacter ('_', ' ');
 }
 
 bool isPlaceholderName (const juce::String& cleanedName)

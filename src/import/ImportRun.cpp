@@ -99,6 +99,9 @@ private:
             patch.name = cleanImportName (patch.name);
         if (! read)
             return fail (file, error);
+        // A file read only in part (an archive or bank past its limits) says what was left out.
+        if (error.isNotEmpty())
+            addLine (summary.failures, file.getFileName() + ": " + error);
 
         for (auto& patch : patches)
         {

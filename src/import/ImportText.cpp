@@ -55,4 +55,14 @@ juce::String textFromBytes (const void* data, size_t size)
     latin1.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (latin1.data()));
 }
+
+juce::String cutText (const juce::String& text, int maxCharacters)
+{
+    // Counting characters walks the text only as far as the cut.
+    auto p = text.getCharPointer();
+    for (int i = 0; i < maxCharacters; ++i)
+        if (p.getAndAdvance() == 0)
+            return text;
+    return p.isEmpty() ? text : juce::String (text.getCharPointer(), p);
+}
 } // namespace PresetImport

@@ -8,6 +8,13 @@ namespace PresetImport
 // UTF-8 and as Latin-1 otherwise (older presets carry accented names in their platform's encoding).
 juce::String textFromBytes (const void* data, size_t size);
 
+// A file's text shown as a name or inside a note: at most `maxCharacters` characters, the rest cut.
+juce::String cutText (const juce::String& text, int maxCharacters);
+
+// The longest preset name an import keeps, and the longest piece of a file's text in a note.
+constexpr int maxImportNameLength = 256;
+constexpr int maxNoteTextLength = 64;
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8 (const unsigned char* data, size_t size) noexcept;
 } // namespace PresetImport

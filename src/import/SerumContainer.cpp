@@ -30,7 +30,32 @@ namespace
         juce::var metadata;
         if (parseUntrustedJson (textFromBytes (text, length), metadata).failed())
             return {};
-        return metadata.getProperty ("presetName", juce::var()).toString();
+        return textOf (metadata.getProperty ("presetName", juce::var()));
+    }
+
+    bool startsWithThenDigits (const juce::String& key, const char* prefix)
+    {
+        const auto rest = key.substring (int (std::strlen (prefix)));
+        return key.startsWith (prefix) && rest.isNotEmpty() && rest.containsOnly ("0123456789");
+    }
+
+    // The members the translation looks at: modules by type and index, their parameters and the
+    // few members of their own that it reads, modulation slots, and the effects of the rack. The
+    // rest of a sound is checked but never built, so it costs no memory and no names.
+    bool translatorReads (const juce::String& key)
+    {
+        if (key.startsWith ("kParam") || key.startsWith ("ModSlot"))
+            return true;
+        for (const char* member : { "plainParams", "curveData", "xVals", "yVals", "embeddedWTData", "relativePathToWT",
+                                    "source", "destModuleID", "destModuleParamName", "destModuleTypeString", "FX" })
+            if (key == member)
+                return true;
+        for (const char* module : { "Oscillator", "RoutingSlot", "VoiceFilter", "Global", "Env", "LFO", "Macro", "WTOsc",
+                                    "SubOsc", "Arp", "ClipPlayer", "FXRack" })
+            if (startsWithThenDigits (key, module))
+                return true;
+        // Effect modules of the rack: "FXReverb", "FXDelay", ...
+        return key.length() > 2 && key.startsWith ("FX") && key.substring (2).containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     }
 
     // What a broken zstd stream still yields: output up to the first error, in `payload`.
@@ -53,6 +78,18 @@ namespace
         produced = out.pos;
         return true;
     }
+}
+
+juce::int64 serumDeclaredPayload (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    if (size < 40 || std::memcmp (bytes, "XferJson", 8) != 0)
+        return 0;
+    const auto metadataLength = littleEndian (bytes + 9, 8);
+    if (metadataLength > size - headerSize)
+        return 0;
+    const auto declared = littleEndian (bytes + 17 + size_t (metadataLength), 4);
+    return declared <= largestPayload ? juce::int64 (declared) : 0;
 }
 
 bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juce::String& error)
@@ -83,6 +120,11 @@ bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juc
     const auto compressedSize = size - headerSize - n;
 
     juce::HeapBlock<std::uint8_t> payload (capacity);
+    if (payload == nullptr)
+    {
+        error = "Serum 2 preset: out of memory";
+        return false;
+    }
     size_t produced = ZSTD_decompress (payload.get(), capacity, compressed, compressedSize);
     out.damaged = ZSTD_isError (produced) || produced != capacity;
     if (out.damaged)
@@ -104,12 +146,16 @@ bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juc
     cbor.data = payload.get();
     cbor.size = produced;
     cbor.tolerant = out.damaged;
+    cbor.keep = translatorReads;
     out.root = cbor.read (0); // bytes after the root item are ignored
     if ((cbor.ok || out.damaged) && out.root.isObject() && child (out.root, "Env0").isObject())
         return true;
 
     out.root = juce::var();
-    error = out.damaged ? "Serum 2 preset damaged (incomplete download?)" : "Serum 2 preset: unreadable data";
+    if (out.damaged)
+        error = "Serum 2 preset damaged (incomplete download?)";
+    else
+        error = cbor.tooLarge ? "Serum 2 preset: too large to read" : "Serum 2 preset: unreadable data";
     return false;
 }
 } // namespace PresetImport

@@ -17,4 +17,8 @@ struct SerumContainer
 // Reads the header, the metadata and the zstd-compressed CBOR payload. False with a short text for
 // the user when the file is not a Serum 2 preset or nothing usable can be recovered.
 bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juce::String& error);
+
+// The payload size a Serum 2 file's header declares, which reading it decompresses and decodes;
+// 0 when the bytes are no Serum 2 file or declare no usable size.
+juce::int64 serumDeclaredPayload (const void* data, size_t size);
 } // namespace PresetImport

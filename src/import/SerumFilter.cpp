@@ -1,3 +1,4 @@
+#include "import/ImportText.h"
 #include "import/ResponseTables.h"
 #include "import/SerumSlots.h"
 #include "import/SerumSteps.h"
@@ -151,7 +152,7 @@ void srFilterSettings (Patch& patch, const SrFilterKnobs& knobs, float sweep, No
         applyFilterChoice (patch, choice);
     }
     else
-        notes.add ("filter type " + knobs.type + " not mapped (filter open)");
+        notes.add ("filter type " + cutText (knobs.type, maxNoteTextLength) + " not mapped (filter open)");
 
     patch.set ("filter_drive", clampValue (float (knobs.drive / 25.0 + 1.0), 1.0f, 10.0f));
 

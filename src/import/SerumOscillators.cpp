@@ -1,3 +1,4 @@
+#include "import/ImportText.h"
 #include "import/ImportMath.h"
 #include "import/ResponseTables.h"
 #include "import/SerumTranslation.h"
@@ -34,7 +35,7 @@ namespace
         if (! (amount > 0.0 || type == "kBendPosNeg" || type == "kEvenOdd"))
             return;
         if (! srApplyWarp (type, amount, frame))
-            t.notes.add ("warp " + type.fromFirstOccurrenceOf ("k", false, false) + " not mapped");
+            t.notes.add ("warp " + cutText (type.fromFirstOccurrenceOf ("k", false, false), maxNoteTextLength) + " not mapped");
     }
 
     // The engine wave of a wavetable oscillator; false when its warp silenced it.
@@ -85,7 +86,7 @@ namespace
             kind = "kOsc_WT";
         if (kind != "kOsc_WT")
         {
-            t.notes.add (kind.fromFirstOccurrenceOf ("kOsc_", false, false) + " oscillator approximated with saw");
+            t.notes.add (cutText (kind.fromFirstOccurrenceOf ("kOsc_", false, false), maxNoteTextLength) + " oscillator approximated with saw");
             row.wave = 0;
             row.shape = 0.5f;
             row.randomPhase = 100.0f;

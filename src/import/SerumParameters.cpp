@@ -109,24 +109,59 @@ float srMacro (const juce::var& tree, int source)
     return float (srNum (macro, "kParamValue", 0.0, 0.0, 100.0)) / 100.0f;
 }
 
-float srResting (const juce::var&, const SrModList& list, const juce::String& moduleType, int index,
-                 const juce::String& parameter)
+namespace
 {
-    const bool macroOnly = moduleType == "Global" || parameter == "kParamCoarsePit" || parameter == "kParamFine";
-    double sum = 0.0;
-    for (const auto& slot : list)
+    bool macroOnlyParameter (const juce::String& moduleType, const juce::String& parameter)
     {
-        if (slot.destModuleTypeString != moduleType || slot.destModuleParamName != parameter
-            || (index >= 0 && slot.destModuleID != index))
-            continue;
+        return moduleType == "Global" || parameter == "kParamCoarsePit" || parameter == "kParamFine";
+    }
+
+    // What one slot aimed at the parameter adds at rest.
+    double restingContribution (const SrSlot& slot, int index, bool macroOnly)
+    {
+        if (index >= 0 && slot.destModuleID != index)
+            return 0.0;
         const bool macro = slot.source >= 25 && slot.source <= 32;
         const bool lfo = slot.source >= 6 && slot.source <= 15;
         if (! macro && ! (lfo && ! macroOnly))
-            continue;
+            return 0.0;
         const double v = slot.restingLevel;
-        sum += slot.bipolar ? double (slot.amount) * (2.0 * v - 1.0) * 0.5 : double (slot.amount) * v;
+        return slot.bipolar ? double (slot.amount) * (2.0 * v - 1.0) * 0.5 : double (slot.amount) * v;
     }
+}
+
+float srResting (const juce::var&, const SrModList& list, const juce::String& moduleType, int index,
+                 const juce::String& parameter)
+{
+    const bool macroOnly = macroOnlyParameter (moduleType, parameter);
+    double sum = 0.0;
+    for (const auto& slot : list)
+        if (slot.destModuleTypeString == moduleType && slot.destModuleParamName == parameter)
+            sum += restingContribution (slot, index, macroOnly);
     return float (sum);
+}
+
+float srResting (const SrModList& list, const SrDestinations& destinations, const juce::String& moduleType, int index,
+                 const juce::String& parameter)
+{
+    const bool macroOnly = macroOnlyParameter (moduleType, parameter);
+    double sum = 0.0;
+    for (const auto i : destinations.slotsFor (moduleType, parameter))
+        sum += restingContribution (list[i], index, macroOnly);
+    return float (sum);
+}
+
+SrDestinations::SrDestinations (const SrModList& list)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        groups[{ list[i].destModuleTypeString, list[i].destModuleParamName }].push_back (i);
+}
+
+const std::vector<size_t>& SrDestinations::slotsFor (const juce::String& moduleType, const juce::String& parameter) const
+{
+    static const std::vector<size_t> none;
+    const auto found = groups.find ({ moduleType, parameter });
+    return found == groups.end() ? none : found->second;
 }
 
 std::vector<std::pair<double, double>> srLfoShape (const juce::var& lfoModule)

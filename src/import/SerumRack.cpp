@@ -6,6 +6,8 @@ namespace PresetImport::serum
 {
 namespace
 {
+    constexpr int maxRackEffects = 32;
+
     // One element of the effects rack; its position is the module index the modulation list uses.
     struct RackElement
     {
@@ -89,7 +91,11 @@ void translateEffects (Translation& t)
         return;
     }
     SrEffects fx;
-    for (int i = 0; i < elements->size(); ++i)
+    // The engine has one effect of each kind: a rack longer than any real one reads only its head.
+    const int count = std::min (elements->size(), maxRackEffects);
+    if (elements->size() > maxRackEffects)
+        t.notes.add ("effects after the first " + juce::String (maxRackEffects) + " of the rack not read");
+    for (int i = 0; i < count; ++i)
     {
         const RackElement e { t, elements->getReference (i), i };
         reverb (e, fx, t.notes);

@@ -5,6 +5,7 @@
 #include "import/Cbor.h"
 #include "import/ImportPatch.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,21 @@ struct SrSlot
 
 using SrModList = std::vector<SrSlot>;
 
+// The modulation list's slots grouped by destination (module type and parameter), each group in
+// list order, so that a resting offset reads only the slots aimed at its parameter however long
+// the list is.
+class SrDestinations
+{
+public:
+    SrDestinations() = default;
+    explicit SrDestinations (const SrModList& list);
+    // Indices into the list of the slots aimed at this parameter of this module type.
+    const std::vector<size_t>& slotsFor (const juce::String& moduleType, const juce::String& parameter) const;
+
+private:
+    std::map<std::pair<juce::String, juce::String>, std::vector<size_t>> groups;
+};
+
 // The Serum 2 parameter `name` of `module` as a number within the parameter's known range (or the
 // explicit one); `fallback`, unclamped, when the module has no parameters, the value is missing or
 // unusable (text other than "On"/"Off", arrays, objects) or not finite.
@@ -47,6 +63,9 @@ float srMacro (const juce::var& tree, int source);
 // stored values and, unless the parameter is global or an oscillator's coarse or fine pitch, routed
 // LFOs at their mean level. `index` below 0 matches every destination module.
 float srResting (const juce::var& tree, const SrModList& list, const juce::String& moduleType, int index,
+                 const juce::String& parameter);
+// The same through the list's destinations: the same sum, in the same order.
+float srResting (const SrModList& list, const SrDestinations& destinations, const juce::String& moduleType, int index,
                  const juce::String& parameter);
 
 // An LFO's curve as (position 0..1, level 0..1) points, at least three; the default triangle when
@@ -114,9 +133,19 @@ struct Translation
     juce::var module (const juce::String& name) const { return child (tree, name); }
     float resting (const juce::String& moduleType, int index, const juce::String& parameter) const
     {
-        return srResting (tree, list, moduleType, index, parameter);
+        // The list is set once after parsing; its destinations are grouped at the first look-up.
+        if (destinationsFor != list.size())
+        {
+            destinations = SrDestinations (list);
+            destinationsFor = list.size();
+        }
+        return srResting (list, destinations, moduleType, index, parameter);
     }
     void set (const juce::String& id, float value) { builder.set (id, value); }
+
+private:
+    mutable SrDestinations destinations;
+    mutable size_t destinationsFor = size_t (-1);
 };
 
 // Whether Serum 2 source i (0..2 oscillators, 3 noise, 4 sub) feeds the voice filter.

@@ -144,13 +144,18 @@ SrTablePtr srReadWavTable (const juce::File& file)
             return {};
     }
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.getSize() < 44 || bytes.getSize() > size_t (largestTableFile))
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > size_t (largestTableFile))
         return {};
-    const auto* d = static_cast<const std::uint8_t*> (bytes.getData());
-    if (! isRiffWave (d))
+    return srParseWavTable (bytes.getData(), bytes.getSize());
+}
+
+SrTablePtr srParseWavTable (const void* data, size_t size)
+{
+    const auto* d = static_cast<const std::uint8_t*> (data);
+    if (d == nullptr || size < 44 || ! isRiffWave (d))
         return {};
 
-    const auto format = walkChunks (d, bytes.getSize());
+    const auto format = walkChunks (d, size);
     if (! format.hasData || format.channels * format.bits <= 7 || ! supported (format))
         return {};
     const std::uint64_t step = format.channels * format.bits / 8;
@@ -219,7 +224,7 @@ SrTablePtr srOscillatorTable (const juce::var& wavetableModule)
     if (const auto* embedded = child (wavetableModule, "embeddedWTData").getArray(); embedded != nullptr && embedded->size() >= 2048)
         return embeddedTable (*embedded);
 
-    auto path = child (wavetableModule, "relativePathToWT").toString();
+    auto path = textOf (child (wavetableModule, "relativePathToWT"));
     if (path.isEmpty())
         path = "S2 Tables/Default Shapes.wav";
     int start = 0;

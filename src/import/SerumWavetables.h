@@ -25,6 +25,8 @@ using SrTablePtr = std::shared_ptr<const SrTable>;
 // A 16-bit or 24-bit PCM or 32-bit float WAV file of at most 16 MiB holding at least one frame;
 // none for anything else. The frame size comes from a "clm " chunk when it gives one.
 SrTablePtr srReadWavTable (const juce::File& file);
+// The same rules on a file's bytes already in memory.
+SrTablePtr srParseWavTable (const void* data, size_t size);
 
 // The table at a path relative to Serum 2's table folders, from the cache or from the first folder
 // that holds it; none when no folder does.

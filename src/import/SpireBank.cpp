@@ -10,6 +10,9 @@ namespace
 {
     constexpr std::size_t recordSize = SpireFormat::recordSize;
     constexpr std::size_t searchLimit = 4096;
+    // Real banks hold a few hundred presets; a file at the size limit could hold 85,000, each to be
+    // measured and written. The walk stops here and says so.
+    constexpr int maxBankPresets = 2048;
 
     bool validAt (const std::uint8_t* bytes, std::size_t size, std::size_t offset)
     {
@@ -53,6 +56,11 @@ namespace
             const auto name = cString (bytes + p, int (SpireFormat::nameSize));
             if (isSpirePlaceholderName (name))
                 continue;
+            if (accepted == maxBankPresets)
+            {
+                error = "Spire bank: only the first " + juce::String (maxBankPresets) + " presets read";
+                break;
+            }
             sink (name, spireRecordToMap (bytes + p));
             ++accepted;
         }

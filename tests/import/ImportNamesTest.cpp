@@ -45,3 +45,19 @@ TEST (ImportNames, RepeatsHashAlikeAcrossBanksButNotAcrossSources)
     EXPECT_NE (soundHash (a), soundHash (c));
     EXPECT_NE (soundHash (a), soundHash (d));
 }
+
+TEST (ImportNames, LongNamesAreCutToTheirFirstCharacters)
+{
+    const auto accented = juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"));
+    const struct
+    {
+        juce::String raw, clean;
+    } cases[] = {
+        { juce::String::repeatedString ("a", 100000), juce::String::repeatedString ("a", 256) },
+        { "01_" + juce::String::repeatedString ("b_", 200), juce::String::repeatedString ("b ", 128) },
+        { juce::String::repeatedString (accented, 300), juce::String::repeatedString (accented, 256) },
+        { juce::String::repeatedString ("c", 256), juce::String::repeatedString ("c", 256) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (cleanImportName (c.raw), c.clean) << c.raw.substring (0, 20);
+}

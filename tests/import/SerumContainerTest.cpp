@@ -31,7 +31,7 @@ Imported import (const Bytes& file, bool seed = true)
     return r;
 }
 
-// A sound of exactly `size` payload bytes: "Env0", then modules "Pad1", "Pad2" ... of 1000 bytes
+// A sound of exactly `size` payload bytes: "Env0", then modules "Macro1", "Macro2" ... of 1000 bytes
 // each (the last takes the rest) whose one parameter is a long text, so a cut lands inside one.
 Bytes paddedSound (size_t size)
 {
@@ -43,7 +43,7 @@ Bytes paddedSound (size_t size)
     {
         const auto start = w.out.size();
         const auto end = k < pads ? start + 1000 : size;
-        w.text ("Pad" + juce::String (k)).map (1).text ("t");
+        w.text ("Macro" + juce::String (k)).map (1).text ("kParamText");
         // The text's head takes 3 bytes for the lengths used here (256..65535).
         const auto textBytes = end - w.out.size() - 3;
         w.head (3, textBytes);
@@ -149,8 +149,8 @@ TEST (SerumContainer, BrokenDownloadIsRecovered)
     const auto* members = &c.root.getDynamicObject()->getProperties();
     // Modules of 1000 bytes from byte 21 on: ten complete before the cut, the eleventh cut off.
     EXPECT_EQ (members->size(), 11);
-    EXPECT_TRUE (child (c.root, "Pad10").isObject());
-    EXPECT_FALSE (c.root.hasProperty ("Pad11"));
+    EXPECT_TRUE (child (c.root, "Macro10").isObject());
+    EXPECT_FALSE (c.root.hasProperty ("Macro11"));
 }
 
 TEST (SerumContainer, ShortPayloadCountsAsDamaged)
@@ -191,5 +191,5 @@ TEST (SerumContainer, MillionModSlotsFinish)
     ASSERT_LT (w.out.size(), 67108864u);
     const auto r = import (tw::test::serumFile (w.out), false);
     EXPECT_FALSE (r.ok);
-    EXPECT_EQ (r.error, "Serum 2 preset: unreadable data");
+    EXPECT_EQ (r.error, "Serum 2 preset: too large to read");
 }

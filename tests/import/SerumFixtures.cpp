@@ -1,5 +1,8 @@
 #include "import/SerumFixtures.h"
 
+#include "common/FuzzSeeds.h"
+#include "import/SpireFixtures.h"
+
 #include <zstd.h>
 
 #include <algorithm>
@@ -244,6 +247,7 @@ Bytes wavFile (const WavLayout& layout)
     const auto riffSize = std::uint32_t (file.size() - 8);
     for (int i = 0; i < 4; ++i)
         file[size_t (4 + i)] = std::uint8_t (riffSize >> (8 * i));
+    saveSeed ("WavTableFuzzer", toBlock (file));
     return file;
 }
 
