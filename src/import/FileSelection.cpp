@@ -1,5 +1,7 @@
 #include "import/FileSelection.h"
 
+#include "import/ImportStop.h"
+
 #include <set>
 #include <sys/stat.h>
 #include <utility>
@@ -39,7 +41,7 @@ void walkFolder (const juce::File& root, juce::Array<juce::File>& out)
 {
     std::set<std::pair<dev_t, ino_t>> visited;
     juce::Array<juce::File> pending { root };
-    while (! pending.isEmpty())
+    while (! pending.isEmpty() && ! importStopRequested())
     {
         const auto folder = pending.removeAndReturn (pending.size() - 1);
         struct stat info {};
@@ -50,6 +52,8 @@ void walkFolder (const juce::File& root, juce::Array<juce::File>& out)
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*",
                                                                 juce::File::findFilesAndDirectories))
         {
+            if (importStopRequested())
+                return; // a home folder takes long to walk: a stop ends it here
             const auto& file = entry.getFile();
             if (entry.isDirectory())
                 pending.add (file);

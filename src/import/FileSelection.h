@@ -16,6 +16,7 @@ bool isBankName (const juce::String& fileName);
 juce::String lowerExtension (const juce::String& fileName);
 
 // The user's selection (files and folders, walked recursively) as the ordered import list: banks
-// and archives first, natural path order, every path once.
+// and archives first, natural path order, every path once. A walk stopped by the run's stop
+// (importStopRequested) lists what it found until then.
 juce::Array<juce::File> collectFiles (const juce::Array<juce::File>& selection);
 } // namespace PresetImport

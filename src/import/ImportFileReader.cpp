@@ -1,6 +1,7 @@
 #include "import/ImportFileReader.h"
 
 #include "import/FileSelection.h"
+#include "import/ImportStop.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@ juce::int64 importSizeLimit (const juce::String& fileName)
 {
     return isBankName (fileName) ? (juce::int64) 268435456 : (juce::int64) 67108864;
 }
+
+static constexpr size_t readStep = (size_t) 4 << 20;
 
 static juce::String tooLarge (juce::int64 size)
 {
@@ -56,9 +59,11 @@ bool readImportFile (const juce::File& file, juce::MemoryBlock& bytes, juce::Str
     {
         if ((juce::int64) bytes.getSize() == total)
             bytes.setSize ((size_t) juce::jmin (total * 2, limit + 1));
-        const auto wanted = (size_t) juce::jmin ((juce::int64) bytes.getSize(), limit + 1) - (size_t) total;
+        // In steps, so that a stop is seen within one step of a slow disk or network folder.
+        const auto room = (size_t) juce::jmin ((juce::int64) bytes.getSize(), limit + 1) - (size_t) total;
+        const auto wanted = juce::jmin (room, readStep);
         const auto got = ::read (fd, static_cast<char*> (bytes.getData()) + total, wanted);
-        if (got < 0)
+        if (got < 0 || importStopRequested())
         {
             bytes.reset();
             error = "cannot read file";

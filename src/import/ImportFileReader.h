@@ -11,6 +11,6 @@ juce::int64 importSizeLimit (const juce::String& fileName);
 // Reads one chosen file whole. Only regular files are read (a FIFO, a device or a link to
 // /dev/zero is refused without blocking), and never more than the limit plus one byte, even when
 // the file grows or lies about its size. On failure `error` holds "cannot read file" or
-// "file too large (N MB)".
+// "file too large (N MB)". A stop of the run (importStopRequested) ends the read as a failure.
 bool readImportFile (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error);
 } // namespace PresetImport

@@ -3,6 +3,7 @@
 #include "import/DivaImport.h"
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
+#include "import/ImportStop.h"
 #include "import/ImportText.h"
 #include "import/SerumContainer.h"
 #include "import/SerumImport.h"
@@ -72,7 +73,7 @@ bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std
     juce::MemoryBlock entryBytes;
     for (const auto& entry : archive.getEntries())
     {
-        if (walk.budget.ended)
+        if (walk.budget.ended || importStopRequested())
             break;
         const auto leaf = leafName (entry.name);
         if (! isSupportedName (leaf))

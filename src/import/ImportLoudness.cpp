@@ -118,6 +118,11 @@ std::optional<CorvelleAudioProcessor::LoudnessMeasurement> measureLoudnessUnless
     LoudestWindow analysis;
     for (int b = 0; b < blocks; ++b)
     {
+        if (stopped && stopped())
+        {
+            releasePrivateEngine (std::move (engine));
+            return std::nullopt; // a 6 s render is too long for a closing instance to wait for
+        }
         buffer.clear();
         engine->processBlock (buffer, b == 0 ? midi : none);
         none.clear();
@@ -189,47 +194,51 @@ CorvelleAudioProcessor::LoudnessMeasurement CorvelleAudioProcessor::measureLoudn
     return PresetImport::measureLoudness (values, seconds, twoNotes);
 }
 
-bool CorvelleAudioProcessor::getImportLoudnessTarget (const std::atomic<bool>& stop, float& target)
+bool PresetImport::importLoudnessTarget (const StopCheck& stopped, float& target)
 {
     auto& cache = targetCache();
     std::unique_lock<std::mutex> guard (cache.lock, std::defer_lock);
     while (! guard.try_lock())
     {
-        if (stop.load())
+        if (stopped && stopped())
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 
     if (! cache.known)
     {
-        // A closing instance must not wait for 72 renders, nor for a message thread that waits for it.
-        const PresetImport::StopCheck stopped = [&stop] { return stop.load(); };
+        // A closing instance or a Cancel must not wait for 72 renders, nor for a message thread
+        // that waits for it.
         std::vector<float> measured;
-        const int count = getFactoryPresetNames().size();
+        const int count = CorvelleAudioProcessor::getFactoryPresetNames().size();
         for (int n = 0; n < count; ++n)
         {
-            if (stop.load())
+            if (stopped && stopped())
                 return false;
             std::map<juce::String, float> values;
-            if (! PresetImport::factoryPresetValues (n, values, stopped))
+            if (! factoryPresetValues (n, values, stopped))
                 continue;
-            const auto m = PresetImport::measureLoudnessUnlessStopped (values, 0.0, false, stopped);
+            const auto m = measureLoudnessUnlessStopped (values, 0.0, false, stopped);
             if (! m.has_value())
                 return false;
             if (m->ok)
                 measured.push_back (m->loudness);
         }
-        cache.value = PresetImport::medianLoudnessTarget (std::move (measured));
+        cache.value = medianLoudnessTarget (std::move (measured));
         cache.known = true;
     }
     target = cache.value;
     return true;
 }
 
+bool CorvelleAudioProcessor::getImportLoudnessTarget (const std::atomic<bool>& stop, float& target)
+{
+    return PresetImport::importLoudnessTarget ([&stop] { return stop.load(); }, target);
+}
+
 float CorvelleAudioProcessor::getImportLoudnessTarget()
 {
-    static const std::atomic<bool> never { false };
     float target = -18.0f;
-    getImportLoudnessTarget (never, target);
+    PresetImport::importLoudnessTarget ({}, target);
     return target;
 }

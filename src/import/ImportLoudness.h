@@ -25,7 +25,7 @@ CorvelleAudioProcessor::LoudnessMeasurement measureLoudness (const std::map<juce
                                                             double seconds, bool twoNotes,
                                                             LoudnessRenderTrace* trace = nullptr);
 
-// The same, or nothing when stopped() turned true before a processor to render with was had.
+// The same, or nothing when stopped() turned true before the render was through.
 std::optional<CorvelleAudioProcessor::LoudnessMeasurement> measureLoudnessUnlessStopped (
     const std::map<juce::String, float>& values, double seconds, bool twoNotes, const StopCheck& stopped,
     LoudnessRenderTrace* trace = nullptr);
@@ -36,6 +36,10 @@ double loudnessRenderSeconds (double seconds, double attack) noexcept;
 // The values of factory preset index, completed as a loaded preset is; false when there is none,
 // or when stopped() turned true first.
 bool factoryPresetValues (int index, std::map<juce::String, float>& values, const StopCheck& stopped = {});
+
+// CorvelleAudioProcessor::getImportLoudnessTarget, computed once per process; false when stopped()
+// turned true first (asked between renders and between the blocks of each).
+bool importLoudnessTarget (const StopCheck& stopped, float& target);
 
 // The target from the factory measurements: their median, or -18 LUFS when there are none.
 float medianLoudnessTarget (std::vector<float> loudness);

@@ -193,7 +193,16 @@ bool measureJob (Job& job, float target, const StopCheck& stopped)
 bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, const juce::String&)>& progress,
                        const CorvelleAudioProcessor::ImportShared& shared, float target, int workerCount)
 {
-    const auto total = (std::uint64_t) jobs.size();
+    return runLoudnessPhase (
+        jobs.size(), [&] (size_t i, const StopCheck& stopped) { return measureJob (jobs[i], target, stopped); },
+        progress, shared, workerCount);
+}
+
+bool runLoudnessPhase (size_t count, const std::function<bool (size_t, const StopCheck&)>& measureOne,
+                       const std::function<bool (float, const juce::String&)>& progress,
+                       const CorvelleAudioProcessor::ImportShared& shared, int workerCount)
+{
+    const auto total = (std::uint64_t) count;
     std::atomic<std::uint64_t> next { 0 }, done { 0 };
     std::atomic<bool> abort { false };
     const StopCheck stopped = [&] { return abort.load() || shared.shuttingDown.load(); };
@@ -205,14 +214,14 @@ bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, 
         blocking.emplace();
 
     std::vector<std::thread> workers;
-    const int count = workerCount > 0 ? workerCount : loudnessWorkerCount (std::thread::hardware_concurrency());
-    for (int w = 0; w < count; ++w)
+    const int threads = workerCount > 0 ? workerCount : loudnessWorkerCount (std::thread::hardware_concurrency());
+    for (int w = 0; w < threads; ++w)
         workers.emplace_back ([&]
         {
             while (! stopped())
             {
                 const auto i = next.fetch_add (1);
-                if (i >= total || ! measureJob (jobs[(size_t) i], target, stopped))
+                if (i >= total || ! measureOne ((size_t) i, stopped))
                     return;
                 done.fetch_add (1);
             }

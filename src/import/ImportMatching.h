@@ -32,6 +32,12 @@ bool measureJob (Job& job, float target, const StopCheck& stopped = {});
 bool runLoudnessPhase (std::vector<Job>& jobs, const std::function<bool (float, const juce::String&)>& progress,
                        const CorvelleAudioProcessor::ImportShared& shared, float target, int workers = 0);
 
+// The same for jobs that the caller keeps elsewhere: measureOne(i, stopped) measures job i of count
+// and returns false when stopped() turned true first.
+bool runLoudnessPhase (size_t count, const std::function<bool (size_t, const StopCheck&)>& measureOne,
+                       const std::function<bool (float, const juce::String&)>& progress,
+                       const CorvelleAudioProcessor::ImportShared& shared, int workers = 0);
+
 // Sets the job's master gain for the target and notes where it falls short.
 void matchJobGain (Job& job, float target);
 } // namespace PresetImport

@@ -4,6 +4,7 @@
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
 #include "import/ImportFrontEnd.h"
+#include "import/ImportLoudness.h"
 #include "import/ImportMatching.h"
 #include "import/ImportNames.h"
 #include "import/ImportPresetFile.h"
@@ -47,9 +48,14 @@ public:
 
     void run (const juce::Array<juce::File>& files)
     {
-        const auto list = collectFiles (files);
-        summary.filesFound = list.size();
-        parse (list);
+        {
+            const StopCheck stop = [this] { return halting(); };
+            const ScopedImportStop reading (stop);
+            lastText = files.isEmpty() ? juce::String() : files.getFirst().getFileName();
+            const auto list = collectFiles (files);
+            summary.filesFound = list.size();
+            parse (list);
+        }
         measure();
         write();
     }
@@ -59,12 +65,43 @@ private:
     const ImportRunContext& context;
     const CorvelleAudioProcessor::ImportShared& shared;
     const CorvelleAudioProcessor::ImportProgress& progress;
-    std::vector<Job> jobs;
+    // Each sound between its phases, with its complete values packed: a map per sound would hold
+    // megabytes per thousand sounds for the whole run.
+    struct StoredJob
+    {
+        Job job; // values empty except while a phase works on it
+        std::vector<float> values;
+    };
+    std::vector<StoredJob> jobs;
     std::unordered_set<std::uint64_t> hashes;
     bool stopped = false;
 
-    bool report (float fraction, const juce::String& text) const { return ! progress || progress (fraction, text); }
+    // The last progress report, repeated while a long step runs: a Cancel arrives as its answer.
+    static constexpr juce::uint32 pollMs = 50;
+    float lastFraction = 0.0f;
+    juce::String lastText;
+    juce::uint32 lastReport = juce::Time::getMillisecondCounter();
+
+    bool report (float fraction, const juce::String& text)
+    {
+        lastFraction = fraction;
+        lastText = text;
+        lastReport = juce::Time::getMillisecondCounter();
+        return ! progress || progress (fraction, text);
+    }
     bool closing() const { return shared.shuttingDown.load(); }
+
+    // Asked often by the long steps of the run's own thread (a folder walk, a large read, an
+    // archive's entries, the factory target's renders), so that Cancel or a closing instance ends
+    // each of them within a fraction of a second.
+    bool halting()
+    {
+        if (! stopped && closing())
+            stopped = true;
+        if (! stopped && progress && juce::Time::getMillisecondCounter() - lastReport >= pollMs)
+            stopped = ! report (lastFraction, lastText);
+        return stopped;
+    }
 
     void fail (const juce::File& file, const juce::String& reason)
     {
@@ -90,11 +127,17 @@ private:
     {
         juce::MemoryBlock bytes;
         juce::String error;
-        if (! readImportFile (file, bytes, error))
+        const bool loaded = readImportFile (file, bytes, error);
+        if (halting())
+            return; // a file cut short by a stop is neither failed nor imported
+        if (! loaded)
             return fail (file, error);
 
         std::vector<Patch> patches;
         const bool read = importData (file.getFileName(), bytes, bankFor (file), patches, error);
+        bytes.reset();
+        if (halting())
+            return;
         for (auto& patch : patches)
             patch.name = cleanImportName (patch.name);
         if (! read)
@@ -115,10 +158,12 @@ private:
                 ++summary.duplicates;
                 continue;
             }
-            Job job;
-            job.values = context.completeValues (patch.params);
-            job.patch = std::move (patch);
-            jobs.push_back (std::move (job));
+            StoredJob stored;
+            stored.values = context.pack (context.completeValues (patch.params));
+            stored.job.patch = std::move (patch);
+            // The translator's own values have done their part (the duplicate key, the completion).
+            stored.job.patch.params.clear();
+            jobs.push_back (std::move (stored));
         }
     }
 
@@ -127,13 +172,24 @@ private:
         if (stopped || jobs.empty())
             return;
         float target = -18.0f;
-        if (! CorvelleAudioProcessor::getImportLoudnessTarget (shared.shuttingDown, target))
+        lastFraction = 0.3f;
+        lastText = "loudness";
+        if (! importLoudnessTarget ([this] { return halting(); }, target))
         {
             stopped = true;
             return;
         }
         summary.loudnessTarget = target;
-        if (runLoudnessPhase (jobs, progress, shared, target))
+        const auto measureOne = [this, target] (size_t i, const StopCheck& halted)
+        {
+            auto& stored = jobs[i];
+            stored.job.values = context.unpack (stored.values);
+            const bool measured = measureJob (stored.job, target, halted);
+            stored.values = context.pack (stored.job.values);
+            stored.job.values.clear();
+            return measured;
+        };
+        if (runLoudnessPhase (jobs.size(), measureOne, progress, shared))
             stopped = true;
     }
 
@@ -160,7 +216,8 @@ private:
         const auto total = jobs.size();
         for (size_t i = 0; i < total && ! stopped && ! closing(); ++i)
         {
-            auto& job = jobs[i];
+            auto& job = jobs[i].job;
+            job.values = context.unpack (jobs[i].values);
             matchJobGain (job, summary.loudnessTarget);
             tallyNotes (job.patch);
 
@@ -176,7 +233,9 @@ private:
                     break;
             }
 
-            if (closing() || ! report (0.95f + (float) i * 0.05f / (float) total, job.patch.name))
+            const auto name = job.patch.name;
+            jobs[i] = {}; // written: nothing of it is needed any more
+            if (closing() || ! report (0.95f + (float) i * 0.05f / (float) total, name))
                 stopped = true;
         }
     }

@@ -49,4 +49,24 @@ std::map<juce::String, float> ImportRunContext::completeValues (const std::map<j
     }
     return values;
 }
+
+std::vector<float> ImportRunContext::pack (const std::map<juce::String, float>& values) const
+{
+    std::vector<float> packed;
+    packed.reserve (params.size());
+    for (const auto& param : params)
+    {
+        const auto it = values.find (param.id);
+        packed.push_back (it != values.end() ? it->second : param.defaultValue);
+    }
+    return packed;
+}
+
+std::map<juce::String, float> ImportRunContext::unpack (const std::vector<float>& packed) const
+{
+    std::map<juce::String, float> values;
+    for (size_t i = 0; i < params.size(); ++i)
+        values.emplace_hint (values.end(), params[i].id, i < packed.size() ? packed[i] : params[i].defaultValue);
+    return values;
+}
 } // namespace PresetImport

@@ -28,6 +28,11 @@ struct ImportRunContext
 
     // Every parameter once: the given value clamped to its range when finite, else the default.
     std::map<juce::String, float> completeValues (const std::map<juce::String, float>& given) const;
+
+    // A complete value set as one value per parameter in parameter order, and back: what a run
+    // keeps of each sound between its phases, a small fraction of the map.
+    std::vector<float> pack (const std::map<juce::String, float>& values) const;
+    std::map<juce::String, float> unpack (const std::vector<float>& packed) const;
 };
 
 // A value as preset files write it (the framework's shortest round-trip text of the double).

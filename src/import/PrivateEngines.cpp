@@ -67,9 +67,23 @@ void postServe()
     juce::MessageManager::callAsync ([] { serveOne(); });
 }
 
+// Takes the request back unless the message thread has begun building it; call under the lock.
+bool withdraw (Requests& r, const std::shared_ptr<Request>& request)
+{
+    for (auto it = r.waiting.begin(); it != r.waiting.end(); ++it)
+        if (*it == request)
+        {
+            r.waiting.erase (it);
+            request->abandoned = true;
+            return true;
+        }
+    return false;
+}
+
 std::unique_ptr<CorvelleAudioProcessor> waitFor (const std::shared_ptr<Request>& request, const StopCheck& stopped)
 {
     auto& r = requests();
+    const auto unserved = std::chrono::steady_clock::now() + std::chrono::milliseconds (unservedBuildMs);
     for (;;)
     {
         const bool stopping = stopped && stopped();
@@ -80,17 +94,16 @@ std::unique_ptr<CorvelleAudioProcessor> waitFor (const std::shared_ptr<Request>&
             if (stopping)
             {
                 request->abandoned = true;
-                for (auto it = r.waiting.begin(); it != r.waiting.end(); ++it)
-                    if (*it == request)
-                    {
-                        r.waiting.erase (it);
-                        break;
-                    }
+                withdraw (r, request);
                 return nullptr;
             }
+            // So long untaken that no loop turns the message thread: none meets the processor half built here.
+            if (! stopped && std::chrono::steady_clock::now() > unserved && withdraw (r, request))
+                break;
         }
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    return std::make_unique<CorvelleAudioProcessor>();
 }
 } // namespace
 
@@ -111,11 +124,13 @@ std::unique_ptr<CorvelleAudioProcessor> acquirePrivateEngine (const StopCheck& s
     return waitFor (request, stopped);
 }
 
+// Only the requests waiting when it starts: workers whose renders are shorter than a build ask
+// again faster than it builds, so serving until none waits would never end, and every processor
+// they finished meanwhile would stay parked. Each build is followed by a drain for the same reason.
 void servePrivateEngines()
 {
-    while (serveOne())
-    {
-    }
+    for (int n = waitingEngineRequests(); n > 0 && serveOne(); --n)
+        drainGraveyard();
 }
 
 void tendMessageThread (int milliseconds)

@@ -4,20 +4,20 @@
 // ImportGraveyard): the framework's parameter state starts its message-thread timer before it has
 // filled its tables, so a running message loop could read a processor that a worker is still
 // building.
+#include "import/ImportStop.h"
 #include "processor/PluginProcessor.h"
 
-#include <functional>
 #include <memory>
 
 namespace PresetImport
 {
-// Asked while waiting: true once the caller's run is being stopped. An empty one never stops.
-using StopCheck = std::function<bool()>;
-
 // A new private processor. On the message thread, or with no message manager, it is built here.
 // Elsewhere the message thread builds it (its loop through a posted message; an import run that
 // blocks it, through tendMessageThread) while this thread waits; nullptr when stopped() turned true
-// first: the message thread may be the one waiting for this caller to leave.
+// first: the message thread may be the one waiting for this caller to leave. A caller that gives no
+// stop cannot be released that way: when the message thread has not begun its build within
+// unservedBuildMs (no message loop runs), it is built here.
+constexpr int unservedBuildMs = 2000;
 std::unique_ptr<CorvelleAudioProcessor> acquirePrivateEngine (const StopCheck& stopped);
 
 // Builds every processor asked for now. Call on the message thread.

@@ -1,5 +1,6 @@
 #include "import/ZipArchive.h"
 
+#include "import/ImportStop.h"
 #include "import/ImportText.h"
 
 namespace PresetImport
@@ -89,6 +90,8 @@ ZipArchive::Read ZipArchive::read (const Entry& entry, juce::int64 limit, Inflat
         // The buffer doubles as it fills, so a large entry costs no repeated copying.
         if (out.getSize() - produced < 65536)
             out.setSize (juce::jmax (out.getSize() * 2, produced + 65536));
+        if (importStopRequested())
+            return Read::stopped;
         const int got = inflater.read (static_cast<char*> (out.getData()) + produced, 65536);
         if (got <= 0)
             break;

@@ -35,7 +35,8 @@ public:
         tooLarge,    // more than the limit arrived
         ratioExceeded,
         budgetEnded,
-        unreadable   // damaged or an unsupported compression method
+        unreadable,  // damaged or an unsupported compression method
+        stopped      // the import run is being stopped (importStopRequested)
     };
 
     // An entry may inflate to this many times its compressed size (plus ratioSlack); real presets

@@ -112,3 +112,56 @@ TEST (PrivateEngines, AStopReleasesWorkersTheMessageThreadDoesNotServe)
     EXPECT_EQ (PresetImport::waitingEngineRequests(), 0);
     EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
 }
+
+// An import run on the message thread (as tonewarden-import runs it) serves its workers' builds and
+// deletes what they have finished after each build. Workers whose renders are quicker than a build
+// keep asking; were the run to serve until nobody waits, every finished processor would stay
+// parked until the phase ends, thousands for a large library.
+TEST (PrivateEngines, ARunOnTheMessageThreadKeepsFewProcessorsParked)
+{
+    auto jobs = someJobs (48);
+    for (auto& job : jobs)
+        job.values = importkit::silentSound(); // the quickest renders there are, several per job
+    CorvelleAudioProcessor::ImportShared shared;
+    std::atomic<bool> ended { false };
+    std::atomic<int> most { 0 };
+    std::thread watcher ([&]
+    {
+        while (! ended.load())
+        {
+            most = std::max (most.load(), PresetImport::parkedEngineCount());
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    const bool stopped = PresetImport::runLoudnessPhase (jobs, {}, shared, -18.0f, 4);
+    ended = true;
+    watcher.join();
+
+    EXPECT_FALSE (stopped);
+    EXPECT_LE (most.load(), 8); // about one per worker
+    EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
+}
+
+// The processor's static measurement is safe from any thread: called while no message loop turns
+// (here the message thread only sleeps), it builds its processor itself rather than waiting forever.
+TEST (PrivateEngines, AMeasurementWhileNoLoopTurnsDoesNotWaitForever)
+{
+    std::atomic<bool> got { false };
+    CorvelleAudioProcessor::LoudnessMeasurement m;
+    std::thread worker ([&]
+    {
+        m = CorvelleAudioProcessor::measureLoudness ({}, 0.0, false);
+        got = true;
+    });
+    for (int i = 0; i < 400 && ! got.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    const bool returned = got.load();
+    testkit::pumpMessagesUntil ([&] { return got.load(); }, 60000); // so a failure does not hang here
+    worker.join();
+    importkit::pumpMessages();
+
+    EXPECT_TRUE (returned);
+    EXPECT_TRUE (m.ok);
+    EXPECT_EQ (PresetImport::waitingEngineRequests(), 0);
+    EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
+}
