@@ -12,7 +12,7 @@ namespace
     constexpr std::size_t searchLimit = 4096;
     // Real banks hold a few hundred presets; a file at the size limit could hold 85,000, each to be
     // measured and written. The walk stops here and says so.
-    constexpr int maxBankPresets = 2048;
+    constexpr int maxBankPresets = 1024;
 
     bool validAt (const std::uint8_t* bytes, std::size_t size, std::size_t offset)
     {

@@ -214,12 +214,12 @@ TEST (HostileFiles, ArchiveChargesWhatEachEntryExpandsTo)
 TEST (HostileFiles, LargeSpireBankIsReadUpToItsCap)
 {
     std::vector<Bytes> records;
-    for (int i = 0; i < 2100; ++i)
+    for (int i = 0; i < 1100; ++i)
         records.push_back (tw::test::spireRecord ("Patch " + std::to_string (i), tw::test::spirePlainSound()));
     const auto bank = tw::test::toBlock (tw::test::spireBank (records));
     const auto r = importFile ("Big.sbf", bank);
     ASSERT_TRUE (r.ok) << r.error;
-    EXPECT_EQ (r.error, "Spire bank: only the first 2048 presets read");
-    ASSERT_EQ (r.patches.size(), 2048u);
-    EXPECT_EQ (r.patches.back().name, "Patch 2047");
+    EXPECT_EQ (r.error, "Spire bank: only the first 1024 presets read");
+    ASSERT_EQ (r.patches.size(), 1024u);
+    EXPECT_EQ (r.patches.back().name, "Patch 1023");
 }
