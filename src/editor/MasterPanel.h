@@ -4,6 +4,8 @@
 // loudness, sample and true peak, the limiter's gain reduction, the limiter switch, its ceiling
 // and a reset of the loudness measurement. It only shows the processor's published readings and
 // forwards its controls to the processor; in ECO it says that there is no limiter.
+#include "editor/StudioSlider.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CorvelleAudioProcessor;
@@ -24,7 +26,7 @@ public:
     float scale = 0.85f;  // the window's scale, set by its layout
     juce::TextButton resetButton { "RESET" };
     juce::TextButton limiterButton { "LIMITER" };
-    juce::Slider ceilingKnob { "CEILING" };
+    StudioSlider ceilingKnob { "CEILING" };
 
     juce::String valueTexts[4];  // short-term, integrated, peak, true peak
     juce::String reductionText;

@@ -10,6 +10,7 @@
 #include "editor/QualityButton.h"
 #include "editor/StatusBar.h"
 #include "editor/StudioLookAndFeel.h"
+#include "editor/StudioSlider.h"
 #include "editor/ValueText.h"
 #include "library/LibraryBrowser.h"
 #include "library/PresetLibrary.h"
@@ -319,45 +320,45 @@ private:
     // Section controls, in the order they are set up.
     std::array<juce::ComboBox, 4> oscWave;
     juce::ComboBox subWave;
-    std::array<juce::Slider, 4> oscTune, oscFine, oscShape;
+    std::array<StudioSlider, 4> oscTune, oscFine, oscShape;
     std::array<juce::TextButton, 4> oscUnison;
-    std::array<juce::Slider, 6> mixerFaders;   // OSC 1..4, SUB, NOISE
-    std::array<juce::Slider, 6> filterKnobs;   // CUTOFF, RESO, DRIVE, ENV, KEY, HPF
+    std::array<StudioSlider, 6> mixerFaders;   // OSC 1..4, SUB, NOISE
+    std::array<StudioSlider, 6> filterKnobs;   // CUTOFF, RESO, DRIVE, ENV, KEY, HPF
     juce::TextButton legacyBadge { "LIN" };
     juce::ComboBox filterType, filterMode;
-    std::array<juce::Slider, 5> ampEnvKnobs, filterEnvKnobs;  // ATTACK, DECAY, SUSTAIN, RELEASE, VEL
-    std::array<juce::Slider, 2> lfoRate, lfoDepth, lfoSyncKnobs;
+    std::array<StudioSlider, 5> ampEnvKnobs, filterEnvKnobs;  // ATTACK, DECAY, SUSTAIN, RELEASE, VEL
+    std::array<StudioSlider, 2> lfoRate, lfoDepth, lfoSyncKnobs;
     std::array<juce::TextButton, 2> lfoSyncButtons;
     std::array<int, 2> lfoSyncMemory { 4, 4 };
     std::array<int, 2> lfoSyncShown { -1, -1 };
     std::array<juce::ComboBox, 2> lfoShape;
-    juce::Slider unisonVoices, unisonDetune, unisonSpread;
+    StudioSlider unisonVoices, unisonDetune, unisonSpread;
     juce::TextButton unisonFree;
-    juce::Slider masterGain, glideTime;
+    StudioSlider masterGain, glideTime;
     std::array<juce::TextButton, 3> voiceModeButtons;  // POLY, MONO, LEGATO
     // MIX, RATE, DEPTH (chorus); MIX, TIME, FEEDBACK (delay); DRIVE; MIX, SIZE, DAMP (reverb);
     // TONE, WIDTH, FOLD, DRY/WET.
-    std::array<juce::Slider, 14> fxKnobs;
+    std::array<StudioSlider, 14> fxKnobs;
     juce::TextButton fxClean, reverbMod;
-    juce::Slider delaySyncKnob;
+    StudioSlider delaySyncKnob;
     juce::TextButton delaySyncButton;
     juce::ComboBox delaySyncRight, delayRepeat;
     juce::TextButton delayPingPong;
-    std::array<juce::Slider, 4> delayHiddenSliders;  // FINE L, FINE R, FINE REPEAT, CENTRE ECHO
+    std::array<StudioSlider, 4> delayHiddenSliders;  // FINE L, FINE R, FINE REPEAT, CENTRE ECHO
     juce::TextButton seqSyncButton;
     std::array<int, 2> tempoSyncMemory { 5, 6 };
     std::array<int, 2> tempoSyncShown { -1, -1 };  // delay, sequencer
     juce::String delayStateShown;
-    std::array<juce::Slider, 4> macroKnobs;
+    std::array<StudioSlider, 4> macroKnobs;
     std::array<juce::ComboBox, 4> modSource, modDestination;
-    std::array<juce::Slider, 4> modAmount;
-    std::array<juce::Slider, 16> seqSteps;
+    std::array<StudioSlider, 4> modAmount;
+    std::array<StudioSlider, 16> seqSteps;
     juce::TextButton seqOn;
-    juce::Slider seqRate, seqSyncKnob;
+    StudioSlider seqRate, seqSyncKnob;
     juce::ComboBox seqMode;
     juce::TextButton arpOn, holdOn, arpSync, arpSwing, chordOn;
     juce::ComboBox arpRate, arpMode;
-    juce::Slider arpOctaves;
+    StudioSlider arpOctaves;
     juce::ComboBox chordType;
 
     std::unique_ptr<LibraryBrowser> browser;
@@ -365,7 +366,7 @@ private:
     EditHistory::State openingSound;  // the sound when the browser last opened
 
     std::unique_ptr<ProKeyboard> keyboard;
-    juce::Slider pitchWheel, modWheel;
+    StudioSlider pitchWheel, modWheel;
     juce::TextButton octaveDownButton { juce::String::fromUTF8 ("\xe2\x80\x93") }, octaveUpButton { "+" };
     int keyboardOctave = 2;
 

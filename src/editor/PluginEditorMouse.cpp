@@ -11,7 +11,7 @@ namespace
 {
 bool isPopupClick (const juce::MouseEvent& e)
 {
-    return e.mods.isRightButtonDown() || e.mods.isCtrlDown();
+    return StudioSlider::isPopupClick (e.mods);
 }
 
 bool isWheel (const juce::Component& c)

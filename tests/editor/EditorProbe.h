@@ -20,6 +20,7 @@ struct EditorProbe
     static juce::Slider& seqSyncKnob (Editor& e) { return e.seqSyncKnob; }
     static juce::Slider& delayHidden (Editor& e, size_t i) { return e.delayHiddenSliders[i]; }
     static juce::Slider& modWheel (Editor& e) { return e.modWheel; }
+    static juce::Slider& mixerFader (Editor& e, size_t i) { return e.mixerFaders[i]; }
     static juce::Slider& pitchWheel (Editor& e) { return e.pitchWheel; }
     static juce::Button& legacyBadge (Editor& e) { return e.legacyBadge; }
     static juce::Button& voiceMode (Editor& e, size_t i) { return e.voiceModeButtons[i]; }

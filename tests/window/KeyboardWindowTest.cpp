@@ -5,45 +5,15 @@
 #include "common/MessagePump.h"
 #include "common/PluginRender.h"
 #include "editor/ProKeyboard.h"
+#include "window/FakeInput.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <cmath>
 #include <cstdlib>
 
 namespace
 {
-// The test's own connection to the display, for the fake input events.
-struct FakeInput
-{
-    Display* display = XOpenDisplay (nullptr);
-    ~FakeInput()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    void moveTo (juce::Point<int> screen)
-    {
-        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
-        XFlush (display);
-    }
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XFlush (display);
-    }
-    void key (KeySym symbol, bool down)
-    {
-        XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), down ? True : False, CurrentTime);
-        XFlush (display);
-    }
-};
-
 // A plain sine voice with a short release: each note is easy to measure.
 void plainSine (PluginRender& r)
 {
