@@ -306,6 +306,12 @@ void LibraryBrowser::libraryRecentChanged()
 
 void LibraryBrowser::visibilityChanged()
 {
+    if (isVisible())
+    {
+        // An opening shows the recent list as it is now.
+        dirty = dirty || recentOrder.isBehind (library);
+        recentOrder.release();
+    }
     if (isVisible() && dirty)
         refresh (true);
 }
@@ -334,6 +340,7 @@ void LibraryBrowser::sidebarItemClicked (bool isCategory, int category, int scop
             query.folder.clear();
         query.scope = scope;
         query.scopeBank = bank;
+        recentOrder.release();  // entering a view shows the recent list as it is now
     }
     refresh (false);
 }

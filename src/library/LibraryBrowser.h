@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/HeldRecentOrder.h"
 #include "library/PresetLibrary.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -101,6 +102,7 @@ public:
     int loadToken = 0;
     bool silentSelection = false;
     std::vector<std::pair<juce::String, int>> bankItems;
+    HeldRecentOrder recentOrder;  // the Recent view's rows keep still while the user browses them
 
     std::unique_ptr<Sidebar> sidebar;
     std::unique_ptr<SearchEditor> searchBox;

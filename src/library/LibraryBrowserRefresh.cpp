@@ -11,6 +11,10 @@ void LibraryBrowser::refresh (bool keepScroll)
     const auto keptId = selectedId;
     currentIndex = library.indexOfId (currentId);
     result = library.filter (query);
+    if (query.scope == PresetLibrary::scopeRecent)
+        recentOrder.arrange (result.indices, library);
+    else
+        recentOrder.release();
     dirty = false;
 
     refreshSidebar();
