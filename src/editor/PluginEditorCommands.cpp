@@ -88,6 +88,7 @@ void CorvelleAudioProcessorEditor::showLegacyEnvelopeMenu()
     menu.addSectionHeader ("Linear filter envelope (older project)");
     menu.addItem (1, "Convert to semitones");
     menu.addItem (2, "Keep the linear envelope");
+    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&legacyBadge), [safe] (int result) {
         if (safe != nullptr && result == 1)

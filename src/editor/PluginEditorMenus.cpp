@@ -155,7 +155,9 @@ juce::PopupMenu CorvelleAudioProcessorEditor::buildDefaultsMenu() const
 void CorvelleAudioProcessorEditor::showOptionsMenu()
 {
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
-    buildOptionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), [safe] (int result) {
+    auto menu = buildOptionsMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), [safe] (int result) {
         if (safe != nullptr)
             safe->handleMenuResult (result);
     });
@@ -164,7 +166,9 @@ void CorvelleAudioProcessorEditor::showOptionsMenu()
 void CorvelleAudioProcessorEditor::showQualityMenu()
 {
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
-    buildQualityMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (qualityButton.get()), [safe] (int result) {
+    auto menu = buildQualityMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (qualityButton.get()), [safe] (int result) {
         if (safe != nullptr)
             safe->handleMenuResult (result);
     });

@@ -61,6 +61,8 @@ void CorvelleAudioProcessorEditor::showSliderMenu (juce::Slider& slider)
         menu.addItem (centreEcho, centreText, repeatActs);
     }
 
+    // A menu window has no parent to take the look from: it would draw in the framework's default.
+    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> editor (this);
     juce::Component::SafePointer<juce::Slider> target (&slider);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&slider), [editor, target] (int id) {

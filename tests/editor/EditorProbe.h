@@ -71,6 +71,7 @@ struct EditorProbe
     static juce::Button& redo (Editor& e) { return e.redoButton; }
     static juce::Button& slot (Editor& e, int i) { return i == 0 ? e.slotAButton : e.slotBButton; }
     static juce::Button& quality (Editor& e) { return *e.qualityButton; }
+    static juce::Button& menuButton (Editor& e) { return e.menuButton; }
     static juce::Button& reverbMod (Editor& e) { return e.reverbMod; }
     static juce::Slider& knob (Editor& e, const char* id);
     static juce::Slider& seqStep (Editor& e, size_t i) { return e.seqSteps[i]; }

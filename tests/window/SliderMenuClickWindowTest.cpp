@@ -1,6 +1,7 @@
 // A popup-menu click on the window's knobs, faders, step bars and wheels, made with the X pointer:
 // it moves nothing, begins no host gesture and records no undo step; on a knob or fader it opens
 // the slider menu headed by the value as it was before the click, on a step bar or wheel nothing.
+#include "editor/UiTheme.h"
 #include "window/EditorOnScreen.h"
 
 #include <functional>
@@ -39,6 +40,16 @@ struct SliderView : juce::Slider::Listener
     int changes = 0, drags = 0;
 };
 
+juce::Component* openMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i))
+            if (auto* handler = window->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+                return window;
+    return nullptr;
+}
+
 // The texts of the open popup menu's rows, top to bottom (section headers included); empty when
 // no menu is open. The menu's rows name themselves to accessibility clients.
 juce::StringArray openMenuTexts()
@@ -54,11 +65,8 @@ juce::StringArray openMenuTexts()
             walk (*child);
         }
     };
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i))
-            if (auto* handler = window->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
-                walk (*window);
+    if (auto* window = openMenuWindow())
+        walk (*window);
     return texts;
 }
 
@@ -196,4 +204,39 @@ TEST_F (SliderMenuClick, LeftClicksAtTheSamePointsStillMoveTheControls)
     testkit::pumpMessages (150);
     EXPECT_EQ (processor->uiPitchWheel.load(), 8192);
     EXPECT_GE (view.changes, 2);
+}
+
+// The window's menus (the slider menu, MENU and the quality button) are drawn in the window's own
+// look: the outline in the panel edge colour and the section header in the quiet text colour,
+// not the framework's default light outline and white header.
+TEST_F (SliderMenuClick, WindowMenusAreDrawnInTheWindowsLook)
+{
+    const std::pair<const char*, std::function<void()>> openers[] = {
+        { "slider menu", [this] { input.clickAt (onScreen (EditorProbe::knob (*editor, "filter_cutoff"), 0.5f, 0.5f), 3); } },
+        { "options menu", [this] { input.clickAt (onScreen (EditorProbe::menuButton (*editor), 0.5f, 0.5f)); } },
+        { "quality menu", [this] { input.clickAt (onScreen (EditorProbe::quality (*editor), 0.5f, 0.5f)); } },
+    };
+    for (const auto& [what, open] : openers)
+    {
+        SCOPED_TRACE (what);
+        open();
+        testkit::pumpMessages (300);
+        auto* window = openMenuWindow();
+        ASSERT_NE (window, nullptr);
+        const auto image = window->createComponentSnapshot (window->getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (0, image.getHeight() / 2).toDisplayString (true), UiTheme::panelEdge.toDisplayString (true));
+        EXPECT_EQ (image.getPixelAt (image.getWidth() / 2, 0).toDisplayString (true), UiTheme::panelEdge.toDisplayString (true));
+        if (juce::String (what) == "slider menu")
+        {
+            // The brightest pixel of the header row is no brighter than the quiet text colour.
+            float brightest = 0.0f;
+            for (int y = 2; y < juce::jmin (28, image.getHeight()); ++y)
+                for (int x = 2; x < image.getWidth() - 2; ++x)
+                    brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+            EXPECT_LE (brightest, UiTheme::textLo.getBrightness() + 0.02f);
+            EXPECT_GE (brightest, UiTheme::textLo.getBrightness() - 0.15f) << "the header is drawn";
+        }
+        juce::PopupMenu::dismissAllActiveMenus();
+        testkit::pumpMessages (150);
+    }
 }
