@@ -2,6 +2,7 @@
 // preset to the top of the library's recent list; the new order shows when the view is entered
 // again or the browser opens.
 #include "BrowserTestKit.h"
+#include "EditorProbe.h"
 
 using namespace browsertest;
 
@@ -125,4 +126,56 @@ TEST (BrowserRecentView, APresetLoadedElsewhereJoinsAtTheTopAndTheOthersKeepThei
     rig.library.noteLoaded (rig.ids[1]);
     rig.enterView (PresetLibrary::scopeRecent);
     EXPECT_EQ (rig.shown(), "BFAEDC");
+}
+
+// The window's previous and next buttons step through the Recent view's rows in the order shown,
+// with the browser open or closed, though every step moves its preset to the top of the list.
+TEST (BrowserRecentView, PreviousAndNextWalkTheRowsInTheOrderShown)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+    auto& library = p->presetLibrary->library;
+    auto& browser = EditorProbe::browser (*editor);
+
+    juce::StringArray ids;
+    for (const auto& e : library.entries)
+        if (e.kind == PresetLibrary::factoryKind && ! e.name.startsWithIgnoreCase ("Init") && ids.size() < 4)
+            ids.add (e.id);
+    library.recent.clear();
+    for (int i = ids.size(); --i >= 0;)
+        library.noteLoaded (ids[i]);  // ids[0] newest
+
+    for (const bool open : { true, false })
+    {
+        SCOPED_TRACE (open ? "browser open" : "browser closed");
+        EditorProbe::presetDisplay (*editor).triggerClick();  // opens
+        testkit::pumpMessages (5);
+        ASSERT_TRUE (browser.isVisible());
+        for (const auto& item : browser.sidebar->items)
+            if (! item.header && ! item.isCategory && item.scope == PresetLibrary::scopeRecent)
+                browser.sidebar->onItemClicked (item);
+        juce::StringArray shown;
+        for (int row = 0; row < browser.getNumRows(); ++row)
+            shown.add (browser.entryForRow (row)->id);
+        ASSERT_EQ (shown.size(), 4);
+        ASSERT_TRUE (EditorProbe::loadEntry (*editor, library.indexOfId (shown[0])));
+        if (! open)
+        {
+            EditorProbe::presetDisplay (*editor).triggerClick();  // closes
+            testkit::pumpMessages (5);
+        }
+        ASSERT_EQ (browser.isVisible(), open);
+
+        // Next three times, next again wraps to the top, previous wraps back to the bottom.
+        for (const auto& [delta, row] : { std::pair { 1, 1 }, { 1, 2 }, { 1, 3 }, { 1, 0 }, { -1, 3 }, { -1, 2 } })
+        {
+            EditorProbe::stepPreset (*editor, delta);
+            EXPECT_EQ (EditorProbe::currentPresetId (*editor), shown[row]) << row;
+        }
+        if (open)
+        {
+            EditorProbe::presetDisplay (*editor).triggerClick();  // closes
+            testkit::pumpMessages (5);
+        }
+    }
 }
