@@ -25,10 +25,15 @@ namespace
         return v;
     }
 
+    // Real metadata holds a dozen members; only the name is read. A flood of members (each a name in
+    // the process-wide identifier pool, each found by a linear search) counts as metadata that does
+    // not parse.
+    constexpr int mostMetadataMembers = 1000;
+
     juce::String metadataName (const std::uint8_t* text, size_t length)
     {
         juce::var metadata;
-        if (parseUntrustedJson (textFromBytes (text, length), metadata).failed())
+        if (parseUntrustedJson (textFromBytes (text, length), metadata, 256, mostMetadataMembers).failed())
             return {};
         return textOf (metadata.getProperty ("presetName", juce::var()));
     }

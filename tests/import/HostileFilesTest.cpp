@@ -223,3 +223,19 @@ TEST (HostileFiles, LargeSpireBankIsReadUpToItsCap)
     ASSERT_EQ (r.patches.size(), 1024u);
     EXPECT_EQ (r.patches.back().name, "Patch 1023");
 }
+
+TEST (HostileFiles, MetadataFloodedWithMembersGivesTheFileName)
+{
+    // Only the name is read from the metadata; a hundred thousand members there are refused
+    // before parsing, and the sound takes the file's name as for metadata that does not parse.
+    juce::String members;
+    for (int i = 0; i < 100000; ++i)
+        members << ", \"m" << i << "\": 1";
+    const auto flooded = importSerum (tw::test::cbor (tw::test::serumSound()), "{\"presetName\": \"Lead\"" + members + "}");
+    ASSERT_TRUE (flooded.ok) << flooded.error;
+    EXPECT_EQ (flooded.patches[0].name, "Hostile");
+
+    const auto fewer = importSerum (tw::test::cbor (tw::test::serumSound()), "{\"presetName\": \"Lead\", \"author\": \"A\"}");
+    ASSERT_TRUE (fewer.ok) << fewer.error;
+    EXPECT_EQ (fewer.patches[0].name, "Lead");
+}
