@@ -228,10 +228,10 @@ TEST (HostileFiles, MetadataFloodedWithMembersGivesTheFileName)
 {
     // Only the name is read from the metadata; a hundred thousand members there are refused
     // before parsing, and the sound takes the file's name as for metadata that does not parse.
-    juce::String members;
+    std::string members; // appended in place: the framework's strings copy on every append
     for (int i = 0; i < 100000; ++i)
-        members << ", \"m" << i << "\": 1";
-    const auto flooded = importSerum (tw::test::cbor (tw::test::serumSound()), "{\"presetName\": \"Lead\"" + members + "}");
+        members += ", \"m" + std::to_string (i) + "\": 1";
+    const auto flooded = importSerum (tw::test::cbor (tw::test::serumSound()), "{\"presetName\": \"Lead\"" + juce::String (members) + "}");
     ASSERT_TRUE (flooded.ok) << flooded.error;
     EXPECT_EQ (flooded.patches[0].name, "Hostile");
 
