@@ -1,9 +1,10 @@
-// A whole import of a generated Diva library of 50, 500 and 5,000 presets: the run's time and the
-// process's peak memory during it (counter peak_MB, the resident high-water mark, reset before each
-// run). "tool" runs the import on the message thread as tonewarden-import does; "window" runs it on
-// its own thread while the message thread turns its loop, as the window's import job does. The
-// factory loudness target is measured before, once per process.
-//   build/bin/tw_bench --benchmark_filter=ImportLibrary
+// A whole import of a generated Diva library of 50, 500 and 5,000 presets (and of one archive of
+// 10,000): the run's time and the process's peak memory during it (counter peak_MB, the resident
+// high-water mark, reset before each run). "Tool" runs the import on the message thread as
+// tonewarden-import does; "Window" runs it on its own thread while the message thread turns its
+// loop, as the window's import job does. The factory loudness target is measured before, once per
+// process.
+//   build/bin/tw_bench --benchmark_filter='Import(Library|Archive)'
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +59,25 @@ juce::File library (int count)
     return folder;
 }
 
+// The same presets in one zip archive, under a folder "Bank".
+juce::File archive (int count)
+{
+    const auto zip = scratchRoot().getChildFile ("library" + juce::String (count) + ".zip");
+    if (! zip.existsAsFile())
+    {
+        juce::ZipFile::Builder builder;
+        const auto folder = library (count);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = "Preset " + juce::String (i) + ".h2p";
+            builder.addFile (folder.getChildFile (name), 6, "Bank/" + name);
+        }
+        juce::FileOutputStream out (zip);
+        builder.writeToStream (out, nullptr);
+    }
+    return zip;
+}
+
 void resetPeakMemory()
 {
     std::ofstream ("/proc/self/clear_refs") << "5";
@@ -90,11 +110,11 @@ void turnLoopUntil (const std::atomic<bool>& done)
     }
 }
 
-void importLibrary (benchmark::State& state, bool onOwnThread)
+void importLibrary (benchmark::State& state, bool onOwnThread, bool zipped = false)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
     const int count = (int) state.range (0);
-    const auto in = library (count);
+    const auto in = zipped ? archive (count) : library (count);
     CorvelleAudioProcessor::getImportLoudnessTarget();
 
     double peak = 0.0;
@@ -133,3 +153,6 @@ BENCHMARK_CAPTURE (importLibrary, ImportLibraryTool, false)
     ->Arg (50)->Arg (500)->Arg (5000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE (importLibrary, ImportLibraryWindow, true)
     ->Arg (50)->Arg (500)->Arg (5000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+// One archive of 10,000 presets, imported as the window imports it.
+BENCHMARK_CAPTURE (importLibrary, ImportArchiveWindow, true, true)
+    ->Arg (10000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();

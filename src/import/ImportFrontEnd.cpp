@@ -29,6 +29,7 @@ struct ArchiveWalk
     InflationBudget budget;
 };
 thread_local ArchiveWalk walk;
+thread_local const PatchTaker* taker = nullptr;
 
 struct OpenArchive
 {
@@ -99,7 +100,11 @@ bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std
 
         juce::String entryError;
         if (importData (leaf, entryBytes, bank, patches, entryError))
+        {
             ++succeeded;
+            if (taker != nullptr && *taker)
+                (*taker) (patches);
+        }
         handedOn += cost;
     }
     entryBytes.reset();
@@ -109,6 +114,16 @@ bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std
     return succeeded > 0;
 }
 } // namespace
+
+ScopedPatchTaker::ScopedPatchTaker (const PatchTaker& take) : previous (taker)
+{
+    taker = &take;
+}
+
+ScopedPatchTaker::~ScopedPatchTaker()
+{
+    taker = previous;
+}
 
 bool importData (const juce::String& fileName, const juce::MemoryBlock& data, const juce::String& bank,
                  std::vector<Patch>& patches, juce::String& error)

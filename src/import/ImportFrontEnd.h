@@ -2,6 +2,7 @@
 
 #include "import/ImportPatch.h"
 
+#include <functional>
 #include <vector>
 
 namespace PresetImport
@@ -12,4 +13,22 @@ namespace PresetImport
 // words for the user. Never throws.
 bool importData (const juce::String& fileName, const juce::MemoryBlock& data, const juce::String& bank,
                  std::vector<Patch>& patches, juce::String& error);
+
+// What an archive has read is kept whatever its later entries do. While a taker lives, the archive
+// walk on this thread hands it the list of sounds after each entry that was read, so that a run
+// completes them as they come rather than holding thousands of translated sounds until the end.
+using PatchTaker = std::function<void (std::vector<Patch>&)>;
+
+class ScopedPatchTaker
+{
+public:
+    explicit ScopedPatchTaker (const PatchTaker& take);
+    ~ScopedPatchTaker();
+
+    ScopedPatchTaker (const ScopedPatchTaker&) = delete;
+    ScopedPatchTaker& operator= (const ScopedPatchTaker&) = delete;
+
+private:
+    const PatchTaker* previous;
+};
 } // namespace PresetImport

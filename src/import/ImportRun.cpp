@@ -134,20 +134,29 @@ private:
             return fail (file, error);
 
         std::vector<Patch> patches;
-        const bool read = importData (file.getFileName(), bytes, bankFor (file), patches, error);
+        bool read = false;
+        {
+            const PatchTaker take = [this] (std::vector<Patch>& sounds) { keep (sounds); };
+            const ScopedPatchTaker taking (take);
+            read = importData (file.getFileName(), bytes, bankFor (file), patches, error);
+        }
         bytes.reset();
         if (halting())
             return;
-        for (auto& patch : patches)
-            patch.name = cleanImportName (patch.name);
         if (! read)
             return fail (file, error);
         // A file read only in part (an archive or bank past its limits) says what was left out.
         if (error.isNotEmpty())
             addLine (summary.failures, file.getFileName() + ": " + error);
+        keep (patches);
+    }
 
+    // Cleans, filters and completes the sounds of a file that was read, in order, and empties the list.
+    void keep (std::vector<Patch>& patches)
+    {
         for (auto& patch : patches)
         {
+            patch.name = cleanImportName (patch.name);
             if (isPlaceholderName (patch.name))
             {
                 ++summary.placeholders;
@@ -165,6 +174,7 @@ private:
             stored.job.patch.params.clear();
             jobs.push_back (std::move (stored));
         }
+        patches.clear();
     }
 
     void measure()

@@ -183,3 +183,29 @@ TEST (ImportFrontEnd, TooManyPresetsStopsTheWalk)
     EXPECT_FALSE (o.ok);
     EXPECT_EQ (o.error, "archive has too many presets");
 }
+
+// A run takes an archive's sounds entry by entry (so that thousands are never held at once): the
+// taker sees the list after each entry that was read, nested archives included, and an archive of
+// which nothing is read hands nothing over (its sounds would be dropped with the failed file).
+TEST (ImportFrontEnd, ArchiveSoundsAreHandedOverEntryByEntry)
+{
+    std::vector<size_t> handed;
+    const PatchTaker take = [&] (std::vector<Patch>& sounds)
+    {
+        handed.push_back (sounds.size());
+        sounds.clear();
+    };
+    const ScopedPatchTaker taking (take);
+
+    const auto bad = bytesOf ("not a preset");
+    auto o = run ("Bank.zip", zip ({ { "A.h2p", diva() }, { "bad.h2p", bad }, { "In.zip", zip ({ { "B.h2p", diva() } }) },
+                                    { "C.h2p", diva() } }));
+    EXPECT_TRUE (o.ok);
+    EXPECT_TRUE (o.patches.empty());
+    EXPECT_EQ (handed, (std::vector<size_t> { 1, 1, 0, 1 })); // B, handed by the inner archive first
+
+    handed.clear();
+    o = run ("Bad.zip", zip ({ { "bad.h2p", bad }, { "In.zip", zip ({ { "bad2.h2p", bad } }) } }));
+    EXPECT_FALSE (o.ok);
+    EXPECT_TRUE (handed.empty());
+}
