@@ -54,13 +54,6 @@ float foldPitch (float semitones, bool& folded);
 
 namespace diva
 {
-// Notes of one translation: each text once, in the order first added.
-struct NoteList
-{
-    juce::StringArray texts;
-    void add (const juce::String& text) { texts.addIfNotAlreadyThere (text); }
-};
-
 // One wave the engine is to play.
 struct OscRow
 {

@@ -33,6 +33,11 @@ bool isBankName (const juce::String& fileName)
     return ext == ".sbf" || ext == ".zip" || ext == ".swzip";
 }
 
+juce::String bankFor (const juce::File& file)
+{
+    return isBankName (file.getFileName()) ? file.getFileNameWithoutExtension() : file.getParentDirectory().getFileName();
+}
+
 namespace
 {
 // Walks a folder and everything below it, following links, but enters every real folder once:

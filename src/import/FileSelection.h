@@ -12,6 +12,10 @@ bool isSupportedName (const juce::String& fileName);
 // True for the extensions that hold many sounds (banks and archives); they are imported first.
 bool isBankName (const juce::String& fileName);
 
+// The bank a file's sounds belong to: a bank file or an archive names its own, any other file takes
+// the name of the folder holding it.
+juce::String bankFor (const juce::File& file);
+
 // The lower-cased extension with its dot; empty when the name has none.
 juce::String lowerExtension (const juce::String& fileName);
 

@@ -26,15 +26,6 @@ void addLine (juce::StringArray& lines, const juce::String& line)
         lines.add (line);
 }
 
-// A bank file or an archive names its own bank; a single preset takes its folder's name.
-juce::String bankFor (const juce::File& file)
-{
-    const auto ext = file.getFileExtension().toLowerCase();
-    if (ext == ".sbf" || ext == ".zip" || ext == ".swzip")
-        return file.getFileNameWithoutExtension();
-    return file.getParentDirectory().getFileName();
-}
-
 class ImportRun
 {
 public:

@@ -28,6 +28,11 @@ extern const ResponseTable cwUnisonLevelDb; // unison voices -> level change of 
 
 // y at x. A value that is not a number reads as the first point.
 float lerpTable (const ResponseTable& table, float x) noexcept;
+template <size_t N>
+float lerpTable (const ResponsePoint (&points)[N], float x) noexcept
+{
+    return lerpTable (ResponseTable { points, N }, x);
+}
 // x at y, for the tables whose y rises with x (svtGain, moogGain).
 float lerpTableInverse (const ResponseTable& table, float y) noexcept;
 } // namespace PresetImport

@@ -32,11 +32,11 @@ namespace
             return false;
         }
         const float w = t.value ("rev_wet", 0), d = t.value ("rev_decay", 0.636f);
-        const float s = spireLinear (size, d);
-        const float level = 26 * std::log10 (std::max (w, 0.01f) * 2) + spireLinear (spTail, d);
-        const float diff = level - spireLinear (cwTail, s);
+        const float s = lerpTable (size, d);
+        const float level = 26 * std::log10 (std::max (w, 0.01f) * 2) + lerpTable (spTail, d);
+        const float diff = level - lerpTable (cwTail, s);
         const float g = diff > -100 ? 0.5f * std::pow (10.0f, diff / 20) : 0.0f;
-        const float q = std::clamp (spireLinear (cwSlope, s) / spireLinear (spSlope, d), 1.0f, 4.0f);
+        const float q = std::clamp (lerpTable (cwSlope, s) / lerpTable (spSlope, d), 1.0f, 4.0f);
         const float mix = std::clamp (g * std::sqrt (q), 0.0f, 1.0f);
         const bool placed = mix > 0.005f;
         if (placed)
@@ -118,7 +118,7 @@ namespace
         const bool pingPong = t.value ("del_pingpong", 1) > 0.5f;
         const double leftBeats = delayBeats (left);
         const float leftSeconds = synced ? float (leftBeats * 0.5) : t.value ("del_timeL", 0.4f) + 0.01f;
-        const float mix = std::clamp (spireLinear (firstEcho, t.value ("del_wet", 0)) / (pingPong ? 1.4142f : 2.0f), 0.0f, 1.0f);
+        const float mix = std::clamp (lerpTable (firstEcho, t.value ("del_wet", 0)) / (pingPong ? 1.4142f : 2.0f), 0.0f, 1.0f);
         if (mix <= 0.005f)
             return false;
 

@@ -24,7 +24,7 @@ namespace
     constexpr int shapes[5] = { 0, 1, 3, 4, 2 }; // Sine, Triangle, Square, S&H, Saw
 }
 
-SpireEnvelopeResult spireEnvelope (const SpireValues& values, int n, bool filterUse, SpireNotes& notes, float depth)
+SpireEnvelopeResult spireEnvelope (const SpireValues& values, int n, bool filterUse, NoteList& notes, float depth)
 {
     auto v = [&] (const char* suffix, float fallback) { return spV (values, Spire::key ("env", n, suffix), fallback); };
     const float att = v ("_att", 0), decCurve = v ("_dec_crv", 1), relCurve = v ("_rel_crv", 0), dec = v ("_dec", 0);
@@ -32,7 +32,7 @@ SpireEnvelopeResult spireEnvelope (const SpireValues& values, int n, bool filter
 
     const float a = spireTimeTable (spireAttack90, att);
     const float d0 = spireTimeTable (spireDecay20, dec);
-    float decayTime = d0 * spireLinear (spireDecayCurve, decCurve);
+    float decayTime = d0 * lerpTable (spireDecayCurve, decCurve);
     float slope = 1.2f * d0 / 2.3f;
     float level = sus;
     if (slopeTime > 0.01f)
@@ -43,7 +43,7 @@ SpireEnvelopeResult spireEnvelope (const SpireValues& values, int n, bool filter
         slope += extra / 2.3f;
         level = slopeLevel;
     }
-    const float r = spireTimeTable (spireRelease20, rel) * spireLinear (spireReleaseCurve, relCurve);
+    const float r = spireTimeTable (spireRelease20, rel) * lerpTable (spireReleaseCurve, relCurve);
 
     SpireEnvelopeResult e { a / 0.9f, 0, 0, r / 0.9f };
     if (filterUse)
@@ -57,7 +57,7 @@ SpireEnvelopeResult spireEnvelope (const SpireValues& values, int n, bool filter
     else
     {
         e.decay = decayTime / 0.9f;
-        const float gain = level <= 0.001f ? -100.0f : spireLinear (spireSustainGain, std::min (level, 1.0f));
+        const float gain = level <= 0.001f ? -100.0f : lerpTable (spireSustainGain, std::min (level, 1.0f));
         e.sustain = gain > -100 ? std::pow (10.0f, gain / 20) : 0.0f;
     }
     if (e.attack > 5 || e.decay > 5 || e.release > 8)
@@ -101,7 +101,7 @@ LfoResult Translation::spireLfo (int n)
             notes.add ("LFO note value not available - rate fixed at 120 BPM");
     }
     else
-        r.rate = std::exp2 (spireLinear (spireLfoHz, v ("_rate", 0.74f)));
+        r.rate = std::exp2 (lerpTable (spireLfoHz, v ("_rate", 0.74f)));
 
     const int form = roundHalfEven (double (v ("_form", n % 2 == 1 ? 0.001001f : 0.0f)) * 999.0);
     r.shape = form <= 4 ? shapes[form] : 0;

@@ -27,7 +27,7 @@ float spireFilterFd (int family, float knob)
     Pt logHz[8];
     for (int i = 0; i < 8; ++i)
         logHz[i] = { 0.1f * float (i + 1), std::log2 (hz[i]) };
-    return std::exp2 (spireLinear (logHz, x));
+    return std::exp2 (lerpTable (logHz, x));
 }
 
 namespace Spire
@@ -239,7 +239,7 @@ void filterSettings (Translation& t)
     const Class k = modeClass (f.family, f.mode);
     const float trim = cutoffTrim (f.family, f.mode, c, q);
     const float fc = std::clamp (spireFilterFd (f.family, c) * std::exp2 ((trim + f.staticOffset) / 12), 8.0f, 40000.0f);
-    const float peak = q <= 0 || f.family == 6 ? 0.0f : spireLinear (spireResonanceGain[f.family >= 2 && f.family <= 5 ? f.family - 1 : 0], q);
+    const float peak = q <= 0 || f.family == 6 ? 0.0f : lerpTable (spireResonanceGain[f.family >= 2 && f.family <= 5 ? f.family - 1 : 0], q);
 
     if (k == noEquivalent || k == mutes)
     {

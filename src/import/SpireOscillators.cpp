@@ -21,15 +21,15 @@ namespace
     enum Wave { saw = 0, pulse = 1, triangle = 2, sine = 3, fold = 5, glass = 6, hollow = 7 };
 }
 
-float spireMixGain (float mix) { return spireLinear (mixGain, mix); }
+float spireMixGain (float mix) { return lerpTable (mixGain, mix); }
 
 float spireUnisonCents (int n, float det, float den)
 {
-    const float two = spireLinear (twoVoices, det);
-    const float few = spireLinear (fewVoices, den), many = spireLinear (manyVoices, den);
+    const float two = lerpTable (twoVoices, det);
+    const float few = lerpTable (fewVoices, den), many = lerpTable (manyVoices, den);
     float density = many;
     if (n == 2)
-        density = few * spireLinear (twoVoiceDensity, den);
+        density = few * lerpTable (twoVoiceDensity, den);
     else if (n >= 3 && n <= 6)
     {
         const float t = float (n - 3) / 4.0f;

@@ -111,7 +111,7 @@ Patch spireToPatch (const SpireValues& values, const juce::String& name, const j
     Spire::voiceAndArpeggiator (t);
     Spire::effects (t);
 
-    for (const auto& text : t.notes.texts())
+    for (const auto& text : t.notes.texts)
         addImportNote (patch, text);
     return patch;
 }

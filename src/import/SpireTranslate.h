@@ -1,5 +1,6 @@
 #pragma once
 #include "import/ImportPatch.h"
+#include "import/ResponseTables.h"
 #include "import/SpireFormat.h"
 
 #include <algorithm>
@@ -24,53 +25,24 @@ float spireFilterFd (int family, float knob);
 float spireMixGain (float mix);
 float spireUnisonCents (int voices, float detune, float density);
 
-// The notes of one translation: each text once, in the order of its first addition.
-class SpireNotes
-{
-public:
-    void add (const juce::String& text)
-    {
-        if (! list.contains (text))
-            list.add (text);
-    }
-    const juce::StringArray& texts() const { return list; }
+// A breakpoint of the envelope, LFO and effect tables: knob position and value. Plain tables are
+// read with `lerpTable`; the time tables with `spireTimeTable`.
+using Pt = ResponsePoint;
 
-private:
-    juce::StringArray list;
-};
-
-// A breakpoint of the envelope, LFO and effect tables: knob position and value.
-struct Pt
-{
-    float x, t;
-};
-
-// Table reading: flat beyond both ends, linear in between (the time tables in the logarithm of t).
-template <std::size_t N>
-float spireLinear (const Pt (&table)[N], float knob)
-{
-    if (! (knob > table[0].x))
-        return table[0].t;
-    for (std::size_t i = 1; i < N; ++i)
-        if (table[i].x >= knob)
-            return table[i - 1].t
-                   + (knob - table[i - 1].x) / std::max (table[i].x - table[i - 1].x, 1.0e-9f) * (table[i].t - table[i - 1].t);
-    return table[N - 1].t;
-}
-
+// Time-table reading: flat beyond both ends, linear in the logarithm of the time in between.
 template <std::size_t N>
 float spireTimeTable (const Pt (&table)[N], float knob)
 {
     const float k = std::clamp (knob, 0.0f, 1.0f);
     if (! (k > table[0].x))
-        return table[0].t;
+        return table[0].y;
     for (std::size_t i = 1; i < N; ++i)
         if (table[i].x >= k)
         {
-            const float l0 = std::log (table[i - 1].t), l1 = std::log (table[i].t);
+            const float l0 = std::log (table[i - 1].y), l1 = std::log (table[i].y);
             return std::exp (l0 + (k - table[i - 1].x) / std::max (table[i].x - table[i - 1].x, 1.0e-9f) * (l1 - l0));
         }
-    return table[N - 1].t;
+    return table[N - 1].y;
 }
 
 struct SpireEnvelopeResult
@@ -80,5 +52,5 @@ struct SpireEnvelopeResult
 
 // Spire envelope n (1..4) as the engine's amplitude envelope (`filterUse` false) or as its filter
 // envelope at a cutoff or pitch depth of `depth` semitones.
-SpireEnvelopeResult spireEnvelope (const SpireValues& values, int n, bool filterUse, SpireNotes& notes, float depth);
+SpireEnvelopeResult spireEnvelope (const SpireValues& values, int n, bool filterUse, NoteList& notes, float depth);
 }

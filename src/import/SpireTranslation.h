@@ -56,7 +56,7 @@ struct Translation
     const SpireValues& values;
     Patch& patch;
     Builder builder;
-    SpireNotes notes;
+    NoteList notes;
 
     float modWheel = 0, transpose = 0;
     std::array<Osc, 4> oscs {};

@@ -49,6 +49,17 @@ TEST (ImportSelection, SupportedNamesInAnyCase)
         EXPECT_EQ (isSupported (juce::File ("/tmp/" + juce::String (name))), expected) << name;
 }
 
+TEST (ImportSelection, BankNamedByBankFilesElseByFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/lib/Pads/Soft.h2p", "Pads" },     { "/lib/Pads/Factory.SBF", "Factory" }, { "/lib/Pads/Pack.zip", "Pack" },
+        { "/lib/Pads/Pack.SwZip", "Pack" },   { "/lib/Pads/Lead.spf2", "Pads" },      { "/lib/Pads/X.serumpreset", "Pads" },
+        { "/lib/Pads/Pack.zip.h2p", "Pads" }, { "/Top.h2p", "" },
+    };
+    for (const auto& [path, bank] : cases)
+        EXPECT_EQ (bankFor (juce::File (path)), juce::String (bank)) << path;
+}
+
 TEST_F (ImportFolder, BanksFirstThenNaturalPathOrder)
 {
     touch ("b.h2p");

@@ -1,18 +1,18 @@
 #include "import/SpireTranslateKit.h"
 
 using namespace tw::test::spire;
-using PresetImport::SpireNotes;
+using PresetImport::NoteList;
 using PresetImport::spireEnvelope;
 
 TEST (SpireEnvelopes, AnEmptyEnvelopeIsShortAndFull)
 {
-    SpireNotes n;
+    NoteList n;
     const auto e = spireEnvelope ({}, 1, false, n, 0);
     EXPECT_NEAR (e.attack, 0.0111f, 1e-4);
     EXPECT_NEAR (e.decay, 0.00556f, 1e-5);
     EXPECT_FLOAT_EQ (e.sustain, 1);
     EXPECT_NEAR (e.release, 0.00556f, 1e-5);
-    EXPECT_TRUE (n.texts().isEmpty());
+    EXPECT_TRUE (n.texts.isEmpty());
 
     const auto p = translate ({});
     EXPECT_NEAR (param (p, "amp_attack"), 0.0111f, 1e-4);
@@ -55,7 +55,7 @@ TEST (SpireEnvelopes, WorkedExamples)
     };
     for (auto& c : cases)
     {
-        SpireNotes n;
+        NoteList n;
         const int env = c.filterUse ? 2 : 1;
         const auto e = spireEnvelope (c.values, env, c.filterUse, n, c.depth);
         const float got[] = { e.attack, e.decay, e.sustain, e.release }, want[] = { c.attack, c.decay, c.sustain, c.release };
@@ -64,7 +64,7 @@ TEST (SpireEnvelopes, WorkedExamples)
             {
                 EXPECT_NEAR (got[i], want[i], want[i] * 1e-3 + 1e-6) << c.what << " [" << i << "]";
             }
-        EXPECT_EQ (n.texts().joinIntoString ("; "), c.note) << c.what;
+        EXPECT_EQ (n.texts.joinIntoString ("; "), c.note) << c.what;
     }
     // The writer clamps to the engine's range.
     EXPECT_EQ (param (translate ({ { "env1_att", 0.7f } }), "amp_attack"), 5);

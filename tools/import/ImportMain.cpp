@@ -61,13 +61,6 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
     return true;
 }
 
-// The bank a file's sounds belong to: a bank or archive names its own, else the folder holding it.
-juce::String bankFor (const juce::File& file)
-{
-    return PresetImport::isBankName (file.getFileName()) ? file.getFileNameWithoutExtension()
-                                                         : file.getParentDirectory().getFileName();
-}
-
 bool writeRaw (const PresetImport::Patch& patch, const juce::File& root)
 {
     juce::XmlElement xml ("PARAMETERS");
@@ -109,7 +102,7 @@ int parseOnly (const Options& o)
         juce::String error;
         std::vector<PresetImport::Patch> patches;
         const bool ok = PresetImport::readImportFile (file, bytes, error)
-                     && PresetImport::importData (file.getFileName(), bytes, bankFor (file), patches, error);
+                     && PresetImport::importData (file.getFileName(), bytes, PresetImport::bankFor (file), patches, error);
         if (! ok)
         {
             ++failed;
