@@ -1,13 +1,13 @@
 #include "import/ImportPresetFile.h"
 
+#include "processor/UntrustedXml.h"
+
 namespace PresetImport
 {
 namespace
 {
 constexpr int maxNameCharacters = 80;
 constexpr size_t maxNameBytes = 240;
-// No preset of ours comes near this; a larger file under a candidate name only occupies it.
-constexpr juce::int64 maxComparedFileSize = 16 * 1024 * 1024;
 
 // The longest prefix of text that fits in maxBytes of UTF-8, cut between characters.
 juce::String limitUtf8Bytes (const juce::String& text, size_t maxBytes)
@@ -28,11 +28,11 @@ juce::String limitUtf8Bytes (const juce::String& text, size_t maxBytes)
     return result;
 }
 
+// Whatever lies in the folder is read as any preset from outside is: a file the plug-in would refuse
+// to load (too large, too deep, entities, broken text) only occupies its name.
 std::unique_ptr<juce::XmlElement> readComparable (const juce::File& file)
 {
-    if (file.getSize() > maxComparedFileSize)
-        return nullptr;
-    return juce::XmlDocument::parse (file);
+    return Corvelle::parseUntrustedXmlFile (file);
 }
 
 bool writeWhole (const juce::File& target, const juce::String& text, juce::String& reason)
@@ -124,23 +124,17 @@ bool isSamePreset (const juce::XmlElement& existing, const juce::XmlElement& fre
     return true;
 }
 
-PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder, const ImportRunContext& context,
-                                 juce::File& written, juce::String& reason)
+PresetWrite writePresetText (const juce::File& folder, const juce::String& base, const juce::String& text,
+                             const std::function<bool (const juce::File&)>& holdsSame, juce::File& written,
+                             juce::String& reason)
 {
-    const auto xml = buildPresetXml (job, context);
-    const auto bankFolder = importFolder.getChildFile (safeFileName (job.patch.source))
-                                .getChildFile (safeFileName (job.patch.bank));
-    bankFolder.createDirectory(); // a folder that cannot be made shows as a failed write below
-    const auto text = xml->toString();
-
-    const auto base = safeFileName (job.patch.name);
     juce::File target;
     for (int k = 1; k <= 999 && target == juce::File(); ++k)
     {
-        const auto candidate = bankFolder.getChildFile (k == 1 ? base + ".preset" : base + " " + juce::String (k) + ".preset");
+        const auto candidate = folder.getChildFile (k == 1 ? base + ".preset" : base + " " + juce::String (k) + ".preset");
         if (! candidate.existsAsFile())
             target = candidate;
-        else if (const auto existing = readComparable (candidate); existing != nullptr && isSamePreset (*existing, *xml, context))
+        else if (holdsSame (candidate))
             return PresetWrite::identical;
     }
     if (target == juce::File())
@@ -148,7 +142,7 @@ PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder,
         reason = "no free file name";
         return PresetWrite::failed;
     }
-    if (! target.isAChildOf (importFolder))
+    if (! target.isAChildOf (folder))
     {
         reason = "file name outside the import folder";
         return PresetWrite::failed;
@@ -157,5 +151,25 @@ PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder,
         return PresetWrite::failed;
     written = target;
     return PresetWrite::written;
+}
+
+PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder, const ImportRunContext& context,
+                                 juce::File& written, juce::String& reason)
+{
+    const auto xml = buildPresetXml (job, context);
+    const auto bankFolder = importFolder.getChildFile (safeFileName (job.patch.source))
+                                .getChildFile (safeFileName (job.patch.bank));
+    if (! bankFolder.isAChildOf (importFolder))
+    {
+        reason = "file name outside the import folder";
+        return PresetWrite::failed;
+    }
+    bankFolder.createDirectory(); // a folder that cannot be made shows as a failed write below
+    const auto sameAsFile = [&] (const juce::File& file)
+    {
+        const auto existing = readComparable (file);
+        return existing != nullptr && isSamePreset (*existing, *xml, context);
+    };
+    return writePresetText (bankFolder, safeFileName (job.patch.name), xml->toString(), sameAsFile, written, reason);
 }
 } // namespace PresetImport

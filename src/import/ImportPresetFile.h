@@ -6,6 +6,8 @@
 #include "import/ImportJob.h"
 #include "import/ImportRunContext.h"
 
+#include <functional>
+
 namespace PresetImport
 {
 // One file or folder name from any text: trimmed, without the characters that file systems or
@@ -26,6 +28,13 @@ enum class PresetWrite
     identical, // an existing file already holds this preset
     failed     // reason says why
 };
+
+// Writes a preset's text into folder as "base.preset", or beside other files as the first free
+// "base k.preset" (k from 2 to 999), through a hidden temporary file moved into place whole. A
+// candidate that `holdsSame` accepts already holds this preset: nothing is written.
+PresetWrite writePresetText (const juce::File& folder, const juce::String& base, const juce::String& text,
+                             const std::function<bool (const juce::File&)>& holdsSame, juce::File& written,
+                             juce::String& reason);
 
 // Writes the job's preset into importFolder/source/bank, choosing "name.preset" or "name k.preset".
 PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder, const ImportRunContext& context,

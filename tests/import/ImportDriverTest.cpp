@@ -36,6 +36,66 @@ TEST (ImportDriver, ParsesFilesAndFoldersAndWritesTheSoundsFound)
     EXPECT_GE (xml->getNumChildElements(), 64);
 }
 
+TEST (ImportDriver, ParseOnlyNeverOverwritesAnEarlierSound)
+{
+    const juce::TemporaryFile scratch;
+    const auto in = scratch.getFile().getChildFile ("in"), out = scratch.getFile().getChildFile ("out");
+    const auto lead = in.getChildFile ("Pads/Lead.h2p");
+    lead.getParentDirectory().createDirectory();
+    const auto parse = [&] { return runTool ("tonewarden-import", "--parse-only -o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted()); };
+    const auto bank = out.getChildFile ("Diva/Pads");
+    const auto files = [&]
+    {
+        juce::StringArray names;
+        for (const auto& f : bank.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    };
+
+    lead.replaceWithText (divaPreset (0, 0, 0));
+    ASSERT_EQ (parse().exitCode, 0);
+    const auto first = bank.getChildFile ("Lead.preset").loadFileAsString();
+    ASSERT_TRUE (first.contains ("presetName=\"Lead\""));
+
+    // The same sound again finds its file; another sound of the same name goes beside it.
+    const auto again = parse();
+    EXPECT_TRUE (again.out.contains ("sounds: 1, files failed: 0, writes failed: 0")) << again.out;
+    EXPECT_EQ (files(), juce::StringArray ({ "Lead.preset" }));
+    lead.replaceWithText (divaPreset (3, 2, 1));
+    ASSERT_EQ (parse().exitCode, 0);
+    EXPECT_EQ (files(), juce::StringArray ({ "Lead 2.preset", "Lead.preset" })); // no temporary file left either
+    EXPECT_EQ (bank.getChildFile ("Lead.preset").loadFileAsString(), first);
+    EXPECT_NE (bank.getChildFile ("Lead 2.preset").loadFileAsString(), first);
+}
+
+TEST (ImportDriver, FailedWritesAreCounted)
+{
+    // The bank folder's place is taken by a file, so no preset can be written under it.
+    const juce::TemporaryFile scratch;
+    const auto in = scratch.getFile().getChildFile ("Pads"), out = scratch.getFile().getChildFile ("out");
+    in.createDirectory();
+    in.getChildFile ("Lead.h2p").replaceWithText (divaText());
+    const struct
+    {
+        const char* mode;
+        const char* blocked;
+        const char* count;
+    } cases[] = {
+        { "--parse-only", "Diva/Pads", "sounds: 1, files failed: 0, writes failed: 1" },
+        { "", "Imported/Diva/Pads", "presets failed: 1" },
+    };
+    for (const auto& c : cases)
+    {
+        out.deleteRecursively();
+        out.getChildFile (c.blocked).getParentDirectory().createDirectory();
+        out.getChildFile (c.blocked).replaceWithText ("in the way");
+        const auto r = runTool ("tonewarden-import", juce::String (c.mode) + " -o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted());
+        EXPECT_EQ (r.exitCode, 0) << c.mode << r.err;
+        EXPECT_TRUE (r.out.contains (c.count)) << c.mode << ": " << r.out;
+    }
+}
+
 TEST (ImportDriver, BadCallsFailWithOneLine)
 {
     for (const char* args : { "", "--frobnicate x.h2p", "-o", "x.h2p" })

@@ -113,6 +113,37 @@ TEST_F (PresetFiles, RepeatsAreRecognisedAndDifferentSoundsNumbered)
     EXPECT_EQ (filesIn(), juce::StringArray ({ "Lead 2.preset", "Lead.preset", "Pad 2.preset", "Pad 3.preset", "Pad.preset" }));
 }
 
+TEST_F (PresetFiles, AHostileFileUnderTheNameOnlyOccupiesIt)
+{
+    // What the plug-in would refuse to load is never compared: it stays as it is and the sound goes
+    // beside it. The first would exhaust the stack of a parser that recurses per level; the second
+    // would match through its entity.
+    juce::File reference;
+    ASSERT_EQ (write (job ("Pad", 1000.0f, "Reference"), reference), PresetWrite::written);
+    const auto text = reference.loadFileAsString();
+    const auto rootEnd = text.indexOf ("?>") + 2;
+    struct Case
+    {
+        const char* bank;
+        juce::String hostile;
+    } cases[] = {
+        { "Deep", "<PARAMETERS presetName=\"Pad\">" + juce::String::repeatedString ("<a>", 250000) },
+        { "Entity", text.substring (0, rootEnd) + "<!DOCTYPE p [<!ENTITY n \"Pad\">]>"
+                        + text.substring (rootEnd).replace ("presetName=\"Pad\"", "presetName=\"&n;\"") },
+    };
+    for (const auto& c : cases)
+    {
+        const auto hostile = imported.getChildFile ("Spire").getChildFile (c.bank).getChildFile ("Pad.preset");
+        ASSERT_TRUE (hostile.getParentDirectory().createDirectory());
+        ASSERT_TRUE (hostile.replaceWithText (c.hostile));
+        juce::File file;
+        EXPECT_EQ (write (job ("Pad", 1000.0f, c.bank), file), PresetWrite::written) << c.bank;
+        EXPECT_EQ (file.getFileName(), "Pad 2.preset") << c.bank;
+        EXPECT_EQ (hostile.loadFileAsString(), c.hostile) << c.bank;
+        EXPECT_EQ (file.loadFileAsString(), text) << c.bank;
+    }
+}
+
 TEST_F (PresetFiles, AnOlderFileWithoutDefaultsStillMatches)
 {
     juce::File file;

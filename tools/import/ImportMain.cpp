@@ -5,6 +5,7 @@
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
 #include "import/ImportFrontEnd.h"
+#include "import/ImportPresetFile.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -18,6 +19,7 @@ constexpr const char* usage =
     "  -o, --out DIR      import into DIR/Imported/<source>/<bank>/ and print the summary\n"
     "  --parse-only       only read every supported file and print the sounds found; with -o, also\n"
     "                     write each sound's translated parameters as DIR/<source>/<bank>/<name>.preset\n"
+    "                     (beside an earlier file of that name as <name> 2.preset, never over it)\n"
     "  -v, --values       with --parse-only: print every translated parameter\n";
 
 struct Options
@@ -61,7 +63,9 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
     return true;
 }
 
-bool writeRaw (const PresetImport::Patch& patch, const juce::File& root)
+// The translated parameters alone, as a preset the render tool plays. An earlier sound of the same
+// name stays: this one goes beside it ("name 2.preset"), unless that file already holds this text.
+bool writeRaw (const PresetImport::Patch& patch, const juce::File& root, juce::String& reason)
 {
     juce::XmlElement xml ("PARAMETERS");
     xml.setAttribute ("presetName", patch.name);
@@ -73,10 +77,17 @@ bool writeRaw (const PresetImport::Patch& patch, const juce::File& root)
         param->setAttribute ("id", id);
         param->setAttribute ("value", value);
     }
-    const auto folder = root.getChildFile (juce::File::createLegalFileName (patch.source))
-                            .getChildFile (juce::File::createLegalFileName (patch.bank));
-    return folder.createDirectory()
-        && xml.writeTo (folder.getChildFile (juce::File::createLegalFileName (patch.name) + ".preset"));
+    const auto folder = root.getChildFile (PresetImport::safeFileName (patch.source))
+                            .getChildFile (PresetImport::safeFileName (patch.bank));
+    folder.createDirectory(); // a folder that cannot be made shows as a failed write
+    const auto text = xml.toString();
+    const auto holdsText = [&text] (const juce::File& file)
+    {
+        return file.getSize() == (juce::int64) text.getNumBytesAsUTF8() && file.loadFileAsString() == text;
+    };
+    juce::File written;
+    return PresetImport::writePresetText (folder, PresetImport::safeFileName (patch.name), text, holdsText, written, reason)
+        != PresetImport::PresetWrite::failed;
 }
 
 void printPatch (const PresetImport::Patch& patch, bool values)
@@ -95,7 +106,7 @@ int parseOnly (const Options& o)
 {
     const auto files = PresetImport::collectFiles (o.inputs);
     std::cout << "files found: " << files.size() << "\n";
-    int sounds = 0, failed = 0;
+    int sounds = 0, failed = 0, writesFailed = 0;
     for (const auto& file : files)
     {
         juce::MemoryBlock bytes;
@@ -113,20 +124,30 @@ int parseOnly (const Options& o)
         for (const auto& patch : patches)
         {
             printPatch (patch, o.values);
-            if (o.out != juce::File() && ! writeRaw (patch, o.out))
-                std::cout << "  cannot write " << patch.name << "\n";
+            juce::String reason;
+            if (o.out != juce::File() && ! writeRaw (patch, o.out, reason))
+            {
+                ++writesFailed;
+                std::cout << "  cannot write " << patch.name << ": " << reason << "\n";
+            }
         }
         sounds += (int) patches.size();
     }
-    std::cout << "sounds: " << sounds << ", files failed: " << failed << "\n";
+    std::cout << "sounds: " << sounds << ", files failed: " << failed;
+    if (o.out != juce::File())
+        std::cout << ", writes failed: " << writesFailed;
+    std::cout << "\n";
     return 0;
 }
 int importRun (const Options& o)
 {
     CorvelleAudioProcessor processor;
     const auto s = processor.importPresets (o.inputs, {}, o.out);
+    if (s.refusal.isNotEmpty())
+        return fail ("nothing imported: " + s.refusal);
     std::cout << "files found: " << s.filesFound << "\n"
               << "presets imported: " << s.presetsImported << "\n"
+              << "presets failed: " << s.presetsFailed << "\n"
               << "files failed: " << s.filesFailed << "\n"
               << "duplicates: " << s.duplicates << "\n"
               << "placeholders: " << s.placeholders << "\n";
