@@ -45,6 +45,8 @@ juce::String approximations (const std::map<juce::String, int>& noteCounts)
 
 juce::String importReportText (const CorvelleAudioProcessor::ImportSummary& s, bool cancelled)
 {
+    if (s.refusal.isNotEmpty())
+        return "Nothing imported: " + s.refusal + ".";
     const auto dot = juce::String::fromUTF8 (" \xc2\xb7 ");
     juce::String text;
     text << UiTheme::withThousands (s.presetsImported) << " presets imported from " << UiTheme::withThousands (s.filesFound - s.filesFailed)
@@ -72,5 +74,7 @@ juce::String importReportText (const CorvelleAudioProcessor::ImportSummary& s, b
 
 juce::String importStatusText (const CorvelleAudioProcessor::ImportSummary& s)
 {
+    if (s.refusal.isNotEmpty())
+        return "Import not started";
     return "Import finished: " + UiTheme::withThousands (s.presetsImported) + " presets";
 }

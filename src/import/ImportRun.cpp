@@ -266,9 +266,22 @@ CorvelleAudioProcessor::ImportSummary CorvelleAudioProcessor::importPresets (con
         return summary;
     }
     const auto root = destination.getFullPathName().isNotEmpty() ? destination : presetLibrary->library.getPresetsRoot();
+    if (root.getFullPathName().isEmpty())
+    {
+        // An empty or relative CW_PRESET_DIR leaves no presets folder: nothing may land at "/Imported".
+        summary.refusal = "no presets folder: CW_PRESET_DIR must be an absolute path";
+        shared->leave();
+        return summary;
+    }
     summary.outputFolder = root.getChildFile ("Imported");
     {
-        const auto context = PresetImport::ImportRunContext::from (*this, apvts.state.getType().toString());
+        juce::String treeType;
+        {
+            // A preset or state load replaces the tree on another thread.
+            const std::lock_guard<std::mutex> lock (stateMutex);
+            treeType = apvts.state.getType().toString();
+        }
+        const auto context = PresetImport::ImportRunContext::from (*this, treeType);
         PresetImport::ImportRun (summary, context, *shared, progress).run (files);
     }
     summary.abortedByShutdown = shared->shuttingDown.load();

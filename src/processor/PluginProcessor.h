@@ -93,6 +93,7 @@ public:
         bool abortedByShutdown = false; // the instance was closing: nothing to show
         float loudnessTarget = 0.0f;    // LUFS the sounds were matched to
         int presetsFailed = 0;     // preset files that could not be written (each also a line in failures)
+        juce::String refusal;      // why the run did not start (nothing read or written); empty when it ran
     };
 
     CorvelleAudioProcessor();

@@ -99,6 +99,14 @@ TEST (ImportReport, SummarisesCountsSkipsFailuresAndApproximations)
     EXPECT_EQ (importStatusText (many), "Import finished: 1,500 presets");
 }
 
+TEST (ImportReport, ARefusedRunSaysWhyAndNothingElse)
+{
+    Summary s;
+    s.refusal = "no presets folder: CW_PRESET_DIR must be an absolute path";
+    EXPECT_EQ (importReportText (s, false), "Nothing imported: no presets folder: CW_PRESET_DIR must be an absolute path.");
+    EXPECT_EQ (importStatusText (s), "Import not started");
+}
+
 TEST_F (ImportCommand, AnImportFromTheMenuEndsWithItsReportAndTheNewPresetsListed)
 {
     auto editor = openEditor (*p);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -233,6 +235,27 @@ TEST_F (ImportRun, AnInstanceClosingMidImportEndsTheRunSafely)
     EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
 }
 
+TEST_F (ImportRun, AStateLoadWhileARunStartsIsSafe)
+{
+    // A host restores a state on the message thread while the import job starts its runs; under
+    // ThreadSanitizer a run that read the parameter tree unguarded shows as a race.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    std::atomic<bool> done { false };
+    std::thread imports ([&]
+    {
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ (processor.importPresets ({}, {}, out).outputFolder, out.getChildFile ("Imported"));
+        done = true;
+    });
+    while (! done.load())
+    {
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+        importkit::pumpMessages();
+    }
+    imports.join();
+}
+
 namespace
 {
 // The host quits mid-import: the instance goes while its workers measure, the framework shuts down
@@ -272,4 +295,35 @@ TEST_F (ImportRun, QuittingMidImportExitsCleanly)
     // under the sanitizers any late access or crash at exit shows as a failed status.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (quitMidImport (in, out), ::testing::ExitedWithCode (0), "");
+}
+
+TEST (ImportRunRoot, NoPresetsFolderRefusesTheRun)
+{
+    // An empty or relative CW_PRESET_DIR leaves the library without a presets folder; an import into
+    // it would land in "Imported" at the file system's root.
+    const juce::TemporaryFile scratch;
+    const auto in = scratch.getFile().getChildFile ("in");
+    in.getChildFile ("Bank").createDirectory();
+    in.getChildFile ("Bank/Pad.h2p").replaceWithText (importfixture::divaText());
+    const char* before = std::getenv ("CW_PRESET_DIR");
+    const auto saved = before != nullptr ? std::optional<std::string> (before) : std::nullopt;
+    for (const char* value : { "", "relative/presets" })
+    {
+        setenv ("CW_PRESET_DIR", value, 1);
+        {
+            CorvelleAudioProcessor processor; // the first instance builds the shared library afresh
+            ASSERT_EQ (processor.presetLibrary->library.getPresetsRoot().getFullPathName(), "") << value;
+            int calls = 0;
+            const auto s = processor.importPresets ({ in }, [&] (float, const juce::String&) { return ++calls > 0; }, {});
+            EXPECT_TRUE (s.refusal.contains ("CW_PRESET_DIR")) << value;
+            EXPECT_EQ (calls, 0) << value;
+            EXPECT_EQ (s.filesFound + s.presetsImported + s.filesFailed, 0) << value;
+            EXPECT_EQ (s.outputFolder, juce::File()) << value;
+        }
+        importkit::pumpMessages();
+    }
+    if (saved.has_value())
+        setenv ("CW_PRESET_DIR", saved->c_str(), 1);
+    else
+        unsetenv ("CW_PRESET_DIR");
 }
