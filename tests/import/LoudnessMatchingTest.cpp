@@ -212,3 +212,107 @@ TEST (LoudnessMatching, ProcessorsComeAndGoWhileAnImportMeasures)
     for (const auto& job : jobs)
         EXPECT_TRUE (job.ok);
 }
+
+namespace
+{
+// Oscillator 1 faded in by a 5 s envelope: a 0.6 s measurement hears only the start of the rise.
+Values slowlyRisingSound()
+{
+    return { { "osc1_level", 0.0f },  { "osc2_level", 0.0f },   { "osc3_level", 0.0f },  { "osc4_level", 0.0f },
+             { "sub_level", 0.0f },   { "noise_level", 0.0f },  { "fenv_attack", 5.0f }, { "fenv_sustain", 1.0f },
+             { "mod1_src", 4.0f },    { "mod1_dst", 8.0f },     { "mod1_amt", 1.0f },    { "mod2_src", 0.0f },
+             { "master_gain", 0.5f } };
+}
+} // namespace
+
+TEST (LoudnessMatching, ASlowSoundIsMeasuredOverSixSeconds)
+{
+    constexpr float slowTarget = -24.0f;
+    const auto v = slowlyRisingSound();
+    const auto shortRender = CorvelleAudioProcessor::measureLoudness (v, 0.0, false);
+    const auto longRender = CorvelleAudioProcessor::measureLoudness (v, 6.0, false);
+    // The fixture: heard briefly it stays far below the target even at full gain; heard whole it
+    // reaches it.
+    ASSERT_TRUE (shortRender.ok);
+    ASSERT_LT (shortRender.loudness + 6.0f, slowTarget - 12.0f) << shortRender.loudness;
+    ASSERT_GT (longRender.loudness, slowTarget - 6.0f) << longRender.loudness;
+
+    auto job = jobFor (v);
+    PresetImport::measureJob (job, slowTarget);
+    PresetImport::drainGraveyard();
+    EXPECT_TRUE (hasNote (job, "slow sound: level measured over 6 s")) << job.patch.note;
+    EXPECT_FALSE (job.patch.note.contains ("quiet translation")) << job.patch.note;
+    EXPECT_EQ (job.values, v); // measured again, not changed
+    EXPECT_NEAR (job.loudness, longRender.loudness, 0.01f);
+
+    // Matched by what the long render heard, the sound played whole meets the target.
+    PresetImport::matchJobGain (job, slowTarget);
+    const auto played = CorvelleAudioProcessor::measureLoudness (job.values, 6.0, false);
+    EXPECT_NEAR (played.loudness, slowTarget, 0.5f);
+}
+
+TEST (LoudnessMatching, AmpModulationThatSilencesTheSoundIsRemoved)
+{
+    // Two slots pull the amplifier to zero from a macro at full; a third slot (resonance) stays.
+    // Opening the filter cannot help it, so only the third filter step brings the sound back.
+    Values v { { "master_gain", 0.5f },  { "macro1", 1.0f },        { "filter_mode", 0.0f },
+               { "filter_cutoff", 200.0f }, { "filter_env_semis", -40.0f },
+               { "mod1_src", 7.0f },     { "mod1_dst", 5.0f },      { "mod1_amt", -1.0f },
+               { "mod2_src", 7.0f },     { "mod2_dst", 2.0f },      { "mod2_amt", 0.3f },
+               { "mod3_src", 7.0f },     { "mod3_dst", 5.0f },      { "mod3_amt", -1.0f } };
+    ASSERT_FALSE (CorvelleAudioProcessor::measureLoudness (v, 0.0, false).ok);
+
+    auto job = jobFor (v);
+    PresetImport::measureJob (job, target);
+    PresetImport::drainGraveyard();
+    ASSERT_TRUE (job.ok) << job.patch.note;
+    EXPECT_TRUE (hasNote (job, "quiet translation: filter opened, amp modulation removed")) << job.patch.note;
+    EXPECT_EQ (job.values["mod1_amt"], 0.0f);
+    EXPECT_EQ (job.values["mod3_amt"], 0.0f);
+    EXPECT_EQ (job.values["mod2_amt"], 0.3f);
+    EXPECT_EQ (job.values["filter_cutoff"], 20000.0f);
+    EXPECT_EQ (job.values["filter_env_semis"], 0.0f);
+
+    // What is written plays: the adopted values sound at the level the job holds.
+    const auto played = CorvelleAudioProcessor::measureLoudness (job.values, 0.0, false);
+    ASSERT_TRUE (played.ok);
+    EXPECT_GT (played.loudness, -40.0f);
+    EXPECT_NEAR (played.loudness, job.loudness, 0.01f);
+}
+
+TEST (LoudnessMatching, ADelaySoundsPeakIsTakenFromTwoNotes)
+{
+    // A pluck into a delay: two notes with their echoes over 2 s peak at more than twice what one
+    // note reaches in the first measurement, so half of that peak is what limits the gain. A sound
+    // played dry cannot show this (its two notes peak below twice one), so the cases vary the mix.
+    const Values pluck { { "master_gain", 0.3f },      { "amp_sustain", 0.0f },   { "amp_decay", 0.05f },
+                         { "fx_delay_feedback", 1.0f }, { "fx_delay_time", 0.3f } };
+    struct Case
+    {
+        const char* what;
+        float delayMix;
+        bool twoNotesCount;
+    } cases[] = {
+        { "delay mixed in", 1.0f, true },
+        { "delay mixed in at one half", 0.5f, true },
+        { "delay below one half", 0.49f, false },
+    };
+    for (const auto& c : cases)
+    {
+        auto v = pluck;
+        v["fx_delay"] = c.delayMix;
+        v["fx_wet"] = 1.0f;
+        const auto held = CorvelleAudioProcessor::measureLoudness (v, 0.0, false);
+        const auto chord = CorvelleAudioProcessor::measureLoudness (v, 2.0, true);
+        ASSERT_TRUE (held.ok) << c.what;
+        ASSERT_GT (0.5f * chord.peak, 1.01f * held.peak) << c.what; // the fixture
+
+        auto job = jobFor (v);
+        PresetImport::measureJob (job, target);
+        PresetImport::drainGraveyard();
+        ASSERT_TRUE (job.ok) << c.what;
+        EXPECT_FLOAT_EQ (job.peak, c.twoNotesCount ? 0.5f * chord.peak : held.peak) << c.what;
+        EXPECT_FLOAT_EQ (job.loudness, held.loudness) << c.what;
+        EXPECT_TRUE (job.patch.note.isEmpty()) << c.what << ": " << job.patch.note;
+    }
+}
