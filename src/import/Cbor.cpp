@@ -67,6 +67,14 @@ bool Cbor::charge (std::uint64_t bytes)
     return false;
 }
 
+bool Cbor::chargeContainer (std::uint64_t bytes)
+{
+    if (++keptContainers <= maxKeptContainers)
+        return charge (bytes);
+    refuse();
+    return false;
+}
+
 bool Cbor::admitKey (const juce::String& key)
 {
     if (keys.count (key) != 0)
@@ -146,7 +154,7 @@ juce::var Cbor::readArray (std::uint64_t length, int depth, bool store)
             readItem (depth + 1, false);
         return {};
     }
-    if (! charge (arrayCost))
+    if (! chargeContainer (arrayCost))
         return {};
     juce::Array<juce::var> elements;
     elements.ensureStorageAllocated (int (std::min<std::uint64_t> (length, initialArrayStorage)));
@@ -170,7 +178,7 @@ juce::var Cbor::readMap (std::uint64_t length, int depth, bool store)
         return fail();
     juce::DynamicObject::Ptr object;
     juce::var result;
-    if (store && charge (objectCost))
+    if (store && chargeContainer (objectCost))
     {
         object = new juce::DynamicObject();
         result = juce::var (object.get());

@@ -24,8 +24,10 @@ struct Cbor
     // Each member stored into an object costs a scan of the members already there (the framework's
     // objects search linearly), and every map key costs at least one step, so the total is capped.
     std::uint64_t objectWork = 0;
-    // What the kept tree takes in memory, estimated per value, object, array and text.
+    // What the kept tree takes in memory, estimated per value, object, array and text, and how many
+    // objects and arrays it holds.
     std::uint64_t keptBytes = 0;
+    std::uint64_t keptContainers = 0;
 
     // When set, a map member whose key it rejects is checked but not kept: a reader that knows
     // which members it will look at never builds the rest. Null keeps every member.
@@ -35,6 +37,9 @@ struct Cbor
     static constexpr std::uint64_t maxItems = 8388608;
     static constexpr std::uint64_t maxObjectWork = 50000000;
     static constexpr std::uint64_t maxKeptBytes = 268435456;
+    // A sound is a few hundred modules of a few objects each; millions of empty maps are refused
+    // long before their memory cap.
+    static constexpr std::uint64_t maxKeptContainers = 262144;
     // Object member names become the framework's identifiers, which live in one sorted pool for the
     // whole process: a document may bring only so many distinct names into it.
     static constexpr size_t maxDistinctKeys = 16384;
@@ -55,6 +60,7 @@ private:
     juce::var readMap (std::uint64_t length, int depth, bool store);
     juce::String readKey (int depth);
     bool charge (std::uint64_t bytes);
+    bool chargeContainer (std::uint64_t bytes);
     bool admitKey (const juce::String& key);
     juce::var fail();
     juce::var refuse();

@@ -194,3 +194,22 @@ TEST (Cbor, ChildFindsExactMembers)
     EXPECT_TRUE (child (juce::var (5), "Env0").isVoid());
     EXPECT_TRUE (child (juce::var(), "Env0").isVoid());
 }
+
+TEST (Cbor, KeptContainersAreBounded)
+{
+    // Empty maps and arrays cost a byte each in the document but an allocation each in the tree:
+    // the tree holds at most 262144 of them, and a document of more is refused for its size.
+    for (const int head : { 4, 5 })
+        for (const auto& [count, fits] : { std::pair { 262143, true }, std::pair { 262144, false } })
+        {
+            CborWriter w;
+            w.array (std::uint64_t (count));
+            w.out.resize (w.out.size() + size_t (count), std::uint8_t (head << 5));
+            Cbor c;
+            c.data = w.out.data();
+            c.size = w.out.size();
+            c.read (0);
+            EXPECT_EQ (c.ok, fits) << head << " " << count;
+            EXPECT_EQ (c.tooLarge, ! fits) << head << " " << count;
+        }
+}
