@@ -271,7 +271,7 @@ TEST (SpireJson, ErrorTexts)
         { deep, "Spire JSON nested too deeply" },
         // A sign before a non-digit: the parser took the character for a digit worth far more than 9,
         // so 18 digits after it ran past 64 bits.
-        { juce::String::fromUTF8 ("{\"parameters\":{\"a\":-\xc3\xae000000000008184975}}"), "Spire JSON without parameters" },
+        { juce::String::fromUTF8 ("{\"parameters\":{\"a\":-\xc3\xae" "000000000008184975}}"), "Spire JSON without parameters" },
         { R"({"parameters":{"a":-x}})", "Spire JSON without parameters" },
         { R"({"parameters":{"a":1,"b":-}})", "Spire JSON without parameters" },
         { R"({"parameters":{"a":)" + juce::String::repeatedString ("{\"b\":", 300) + "1"
