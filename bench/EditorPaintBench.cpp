@@ -1,7 +1,8 @@
 // The window's cost on the message thread: a full repaint at the default width (chrome from its
-// cache), the first paint that builds the chrome, and one timer tick with its live repaint while
-// 16 voices play.
+// cache), the first paint that builds the chrome, one timer tick with the repaint it asks for while
+// 16 voices play, and a window in a host that plays silence.
 #include "OfflineHost.h"
+#include "RepaintRecorder.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -74,6 +75,50 @@ void timerTickWith16Voices (benchmark::State& state, bool paint)
     }
 }
 
+// One tick and exactly the repaint it asks for (the dirty areas painted as a window peer paints
+// them), between ticks a host rendering 33 ms (not timed): 16 held voices, or silence with the
+// transport running. Counters: the share of one core at 30 ticks a second, and the pixels a tick
+// repaints.
+void tickAndItsRepaint (benchmark::State& state, bool voices)
+{
+    Window w;
+    OfflineHost::Settings s;
+    s.sampleRate = 48000.0;
+    s.blockSize = 512;
+    s.offline = false;
+    w.processor.qualityLevel.store (Corvelle::Quality::ECO);
+    OfflineHost host (w.processor, s);
+    host.prepare();
+    std::vector<TimedMidi> notes;
+    if (voices)
+        for (int i = 0; i < 16; ++i)
+            notes.push_back ({ 0, juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100) });
+    host.render (notes, 512);
+    auto& editor = static_cast<CorvelleAudioProcessorEditor&> (*w.editor);
+    auto& recorder = RepaintRecorder::attach (editor);
+    w.paint();
+    // Past the first ticks, which repaint every graph once, and the scope's first fill.
+    for (int i = 0; i < 40; ++i)
+    {
+        host.render ({}, 1584);
+        EditorProbe::tick (editor);
+        recorder.paintPending (w.image);
+    }
+
+    double pixels = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        host.render ({}, 1584);  // 33 ms of audio
+        state.ResumeTiming();
+        EditorProbe::tick (editor);
+        pixels += recorder.paintPending (w.image);
+    }
+    state.counters["core_pct_at_30Hz"] = benchmark::Counter ((double) state.iterations() / 3000.0,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pixels_per_tick"] = pixels / (double) juce::jmax<benchmark::IterationCount> (1, state.iterations());
+}
+
 // One tick on which nothing changed, with the preset browser closed or open over the sections:
 // the cost every 33 ms of an open window that sits idle. Every sixth tick runs the edited check,
 // every third the caption and status.
@@ -96,3 +141,5 @@ BENCHMARK_CAPTURE (paintWindow, cached_chrome_1190, false)->Unit (benchmark::kMi
 BENCHMARK_CAPTURE (paintWindow, chrome_rebuilt_1190, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTickWith16Voices, tick_only, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTickWith16Voices, tick_and_repaint, true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (tickAndItsRepaint, voices_16, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (tickAndItsRepaint, host_playing_silence, false)->Unit (benchmark::kMicrosecond);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "editor/LiveElement.h"
 #include "editor/MasterPanel.h"
 #include "editor/MeterButton.h"
 #include "editor/OpenGestureGuard.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -76,7 +78,6 @@ private:
     void updateMeterAndCaption();
     bool graphParametersChanged();
     void updateModulationRings();
-    void repaintGraphAreas();
     void updateSequencerStep();
     void runEditedCheck();
     void repaintClipped (juce::Rectangle<int> area);
@@ -225,17 +226,29 @@ private:
     void drawPanel (juce::Graphics&, juce::Rectangle<int> area, const juce::String& title, juce::Colour accent) const;
     void drawScreen (juce::Graphics&, juce::Rectangle<int> area, int columns, int rows) const;
     void drawWell (juce::Graphics&, juce::Rectangle<int> area, float corner) const;
+    // The live layer (PluginEditorGraphs.cpp): each element recorded once and replayed by the
+    // paints that reach it, until what it shows changes.
     void paintLiveLayer (juce::Graphics&);
-    void drawTempo (juce::Graphics&) const;
-    void drawScope (juce::Graphics&) const;
-    void drawFilterCurve (juce::Graphics&) const;
-    void drawEnvelope (juce::Graphics&, juce::Rectangle<int> area, const char* prefix, juce::Colour colour) const;
-    void drawLfoShape (juce::Graphics&, juce::Rectangle<int> area, const char* shapeId, const char* rateId, const char* depthId,
+    // Brings the live elements up to date (the tempo readout alone while the browser covers the
+    // panels; with an area, only the elements recorded inside it) and returns the areas that changed.
+    juce::RectangleList<int> refreshLiveLayer (float pixelScale, bool panelsShown, juce::Rectangle<int> onlyMeeting = {});
+    // Asks to repaint exactly the live elements whose content changed.
+    void repaintLiveChanges (bool panelsShown = true);
+    juce::String scopeCaption() const;
+    juce::String filterCaption() const;
+    void drawTempo (PaintRecording&) const;
+    void drawScope (PaintRecording&) const;
+    void drawFilterCurve (PaintRecording&) const;
+    void drawEnvelope (PaintRecording&, juce::Rectangle<int> area, const char* prefix, juce::Colour colour) const;
+    void drawLfoShape (PaintRecording&, juce::Rectangle<int> area, const char* shapeId, const char* rateId, const char* depthId,
                        const char* syncId) const;
-    void drawMeter (juce::Graphics&) const;
-    void drawWavePreviews (juce::Graphics&) const;
-    void drawControlTexts (juce::Graphics&) const;
+    void drawMeter (PaintRecording&) const;
+    void drawWavePreview (PaintRecording&, size_t oscillator) const;
     void drawControlLabels (juce::Graphics&) const;
+    // Repaints the caption boxes of these sliders (after one of a pair was shown in the other's place).
+    void repaintLabelsOf (std::initializer_list<const juce::Slider*> sliders);
+    // The keyboard's range for keyboardOctave.
+    void placeKeyboardRange();
     // The visible labelled sliders with the boxes their captions are drawn in.
     std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> controlLabelBoxes() const;
     // A parameter's plain value by ID; 0 for an ID the tree does not know.
@@ -389,6 +402,12 @@ private:
     juce::Image chromeImage;
     float chromeScale = 1.0f;
     int chromeRenders = 0;
+    LiveElement tempoView, scopeView, filterView, ampEnvView, filterEnvView, meterView, seqRateView, arpOctavesView,
+        keyboardOctaveView;
+    std::array<LiveElement, 2> lfoViews;
+    std::array<LiveElement, 4> waveViews, modAmountViews;
+    mutable std::vector<LiveElement> labelViews;  // one per labelled slider
+    mutable int liveDraws = 0;                    // live elements replayed, for the tests
     std::array<float, 1024> scopeRing {};
     int scopeWritePos = 0;
     float outputLevel = 0.0f;

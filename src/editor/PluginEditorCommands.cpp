@@ -79,7 +79,9 @@ void CorvelleAudioProcessorEditor::setParameterAsGesture (const char* parameterI
 void CorvelleAudioProcessorEditor::setOctave (int octave)
 {
     keyboardOctave = juce::jlimit (0, 5, octave);
-    resized();
+    // Only the keys and the octave label move: no new layout, and the chrome stays as it is.
+    placeKeyboardRange();
+    repaintLiveChanges (! isBrowserShowing());
 }
 
 void CorvelleAudioProcessorEditor::showLegacyEnvelopeMenu()

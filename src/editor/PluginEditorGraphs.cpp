@@ -1,6 +1,7 @@
 // The live layer of the window: tempo, oscilloscope, filter response, envelopes, LFOs, the output
-// meter, the oscillators' wave previews and the texts of the controls. Nothing is kept between
-// paints: everything is computed from the parameters and the timer's scope ring.
+// meter, the oscillators' wave previews and the texts of the controls. Each element is computed
+// from the parameters and the timer's scope ring, recorded, and replayed by the paints that reach
+// it until what it shows changes (LiveElement.h).
 #include "editor/PluginEditor.h"
 
 #include "editor/ControlLabels.h"
@@ -18,11 +19,11 @@ juce::Colour at (juce::Colour c, int alpha)
     return c.withAlpha ((juce::uint8) alpha);
 }
 
-void text (juce::Graphics& g, const juce::String& t, juce::Rectangle<float> area, juce::Justification j, juce::Colour colour,
+void text (PaintRecording& g, const juce::String& t, juce::Rectangle<float> area, juce::Justification j, juce::Colour colour,
            float height, const char* style, float kerning)
 {
     g.setColour (colour);
-    UiTheme::drawFitted (g, t, area, j, height, style, kerning);
+    g.fittedText (t, area, j, height, style, kerning);
 }
 
 juce::Rectangle<float> inner (juce::Rectangle<int> r, float dx, float dy)
@@ -31,7 +32,7 @@ juce::Rectangle<float> inner (juce::Rectangle<int> r, float dx, float dy)
              juce::jmax (0.0f, (float) r.getHeight() - 2.0f * dy) };
 }
 
-void strokeTwice (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int glowAlpha, float glow, float line, bool round)
+void strokeTwice (PaintRecording& g, const juce::Path& path, juce::Colour colour, int glowAlpha, float glow, float line, bool round)
 {
     const auto joint = round ? juce::PathStrokeType::curved : juce::PathStrokeType::mitered;
     const auto cap = round ? juce::PathStrokeType::rounded : juce::PathStrokeType::butt;
@@ -48,21 +49,144 @@ float CorvelleAudioProcessorEditor::plain (const char* parameterId) const
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
-void CorvelleAudioProcessorEditor::paintLiveLayer (juce::Graphics& g)
+juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float pixelScale, bool panelsShown,
+                                                                      juce::Rectangle<int> onlyMeeting)
 {
-    drawTempo (g);
-    drawScope (g);
-    drawFilterCurve (g);
-    drawEnvelope (g, ampEnvScreenArea, "amp", UiTheme::mint);
-    drawEnvelope (g, filterEnvScreenArea, "fenv", UiTheme::amber);
-    drawLfoShape (g, lfoScreenAreas[0], "lfo_shape", "lfo_rate", "lfo_depth", "lfo_sync");
-    drawLfoShape (g, lfoScreenAreas[1], "lfo2_shape", "lfo2_rate", "lfo2_depth", "lfo2_sync");
-    drawMeter (g);
-    drawWavePreviews (g);
-    drawControlTexts (g);
+    const float s = scaleFactor;
+    juce::RectangleList<int> changed;
+    // With an area given (a paint), only elements recorded inside it or never recorded are
+    // brought up to date: the rest is not painted now, and the timer keeps it current.
+    const auto refresh = [&] (LiveElement& element, LiveElement::Key key, auto&& record) {
+        if (! onlyMeeting.isEmpty() && element.getRecordings() > 0 && ! element.getBounds().intersects (onlyMeeting))
+            return;
+        key << (double) s;
+        const auto area = element.update (std::move (key), pixelScale, record);
+        if (! area.isEmpty())
+            changed.add (area);
+    };
+
+    refresh (tempoView, LiveElement::Key() << bpmArea << juce::String (processor.hostBpm.load(), 1),
+             [this] (PaintRecording& r) { drawTempo (r); });
+    if (! panelsShown)
+        return changed;
+
+    LiveElement::Key scopeKey;
+    scopeKey << scopeScreenArea << scopeCaption();
+    for (const float v : LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos))
+        scopeKey << v;
+    refresh (scopeView, std::move (scopeKey), [this] (PaintRecording& r) { drawScope (r); });
+
+    refresh (filterView,
+             LiveElement::Key() << filterScreenArea << plain ("filter_cutoff") << plain ("filter_res") << plain ("filter_mode")
+                                << plain ("filter_type") << plain ("hpf_cutoff") << plain ("filter_env_amount")
+                                << plain ("filter_env_semis") << filterCaption(),
+             [this] (PaintRecording& r) { drawFilterCurve (r); });
+
+    const std::tuple<LiveElement*, juce::Rectangle<int>, const char*, juce::Colour> envelopes[] = {
+        { &ampEnvView, ampEnvScreenArea, "amp", UiTheme::mint }, { &filterEnvView, filterEnvScreenArea, "fenv", UiTheme::amber }
+    };
+    for (const auto& [view, area, prefix, colour] : envelopes)
+    {
+        const juce::String p (prefix);
+        refresh (*view,
+                 LiveElement::Key() << area << plain ((p + "_attack").toRawUTF8()) << plain ((p + "_decay").toRawUTF8())
+                                    << plain ((p + "_sustain").toRawUTF8()) << plain ((p + "_release").toRawUTF8()),
+                 [this, area = area, prefix = prefix, colour = colour] (PaintRecording& r) { drawEnvelope (r, area, prefix, colour); });
+    }
+
+    for (size_t i = 0; i < lfoViews.size(); ++i)
+    {
+        const juce::String p (i == 0 ? "lfo" : "lfo2");
+        const auto shape = p + "_shape", rate = p + "_rate", depth = p + "_depth", sync = p + "_sync";
+        refresh (lfoViews[i],
+                 LiveElement::Key() << lfoScreenAreas[i] << plain (shape.toRawUTF8()) << plain (rate.toRawUTF8())
+                                    << plain (depth.toRawUTF8()) << plain (sync.toRawUTF8()),
+                 [&, i] (PaintRecording& r) {
+                     drawLfoShape (r, lfoScreenAreas[i], shape.toRawUTF8(), rate.toRawUTF8(), depth.toRawUTF8(), sync.toRawUTF8());
+                 });
+    }
+
+    refresh (meterView,
+             LiveElement::Key() << meterArea << outputLevel << overMark << limiterMark << shownReductionDb,
+             [this] (PaintRecording& r) { drawMeter (r); });
+
+    const char* const levels[] = { "osc1_level", "osc2_level", "osc3_level", "osc4_level" };
+    for (size_t i = 0; i < waveViews.size(); ++i)
+        refresh (waveViews[i], LiveElement::Key() << oscScreenAreas[i] << oscWave[i].getSelectedItemIndex() << plain (levels[i]),
+                 [this, i] (PaintRecording& r) { drawWavePreview (r, i); });
+
+    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
+    for (size_t i = 0; i < modAmount.size(); ++i)
+    {
+        const auto& amount = modAmount[i];
+        const auto b = amount.getBounds();
+        const auto box = juce::Rectangle<int> (b.getRight() + r (4), b.getY(), r (40), b.getHeight());
+        const auto value = formatValue (amount);
+        const auto colour = std::abs (amount.getValue()) > 0.005 ? UiTheme::magenta : UiTheme::textLo;
+        refresh (modAmountViews[i], LiveElement::Key() << box << value << (double) colour.getARGB(),
+                 [&] (PaintRecording& rec) {
+                     text (rec, value, box.toFloat(), juce::Justification::centredLeft, colour, 10.0f * s, "Demi Bold", 0.02f);
+                 });
+    }
+
+    const auto k = seqRate.getBounds();
+    const auto seqBox = juce::Rectangle<int> (k.getRight() + r (6), k.getY(), r (64), k.getHeight());
+    const auto seqText = formatValue (seqSyncKnob.isVisible() ? seqSyncKnob : seqRate);
+    refresh (seqRateView, LiveElement::Key() << seqBox << seqText, [&] (PaintRecording& rec) {
+        text (rec, seqText, seqBox.toFloat(), juce::Justification::centredLeft, UiTheme::magenta, 10.0f * s, "Demi Bold", 0.02f);
+    });
+
+    // Only while the keyboard is shown: the arpeggiator's octaves and the keyboard's octave.
+    const auto o = arpOctaves.getBounds();
+    const auto octBox = juce::Rectangle<int> (o.getRight() + r (2), o.getY(), r (40), o.getHeight());
+    const auto octText = keyboardVisible ? juce::String ((int) arpOctaves.getValue()) + " OCT" : juce::String();
+    refresh (arpOctavesView, LiveElement::Key() << octBox << octText, [&] (PaintRecording& rec) {
+        text (rec, octText, octBox.toFloat(), juce::Justification::centredLeft, UiTheme::gold, 10.0f * s, "Demi Bold", 0.02f);
+    });
+    const auto up = octaveUpButton.getBounds(), down = octaveDownButton.getBounds();
+    const auto keyBox = juce::Rectangle<int> (up.getX(), up.getBottom(), up.getWidth(), down.getY() - up.getBottom());
+    const auto keyText = keyboardVisible ? "C" + juce::String (keyboardOctave) : juce::String();
+    refresh (keyboardOctaveView, LiveElement::Key() << keyBox << keyText, [&] (PaintRecording& rec) {
+        text (rec, keyText, keyBox.toFloat(), juce::Justification::centred, UiTheme::cyan, 12.0f * s, "Bold", 0.04f);
+    });
+    return changed;
 }
 
-void CorvelleAudioProcessorEditor::drawTempo (juce::Graphics& g) const
+void CorvelleAudioProcessorEditor::repaintLiveChanges (bool panelsShown)
+{
+    for (const auto& area : refreshLiveLayer (chromeScale, panelsShown))
+        repaintClipped (area);
+}
+
+void CorvelleAudioProcessorEditor::paintLiveLayer (juce::Graphics& g)
+{
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    refreshLiveLayer (pixelScale, true, g.getClipBounds());
+    for (const auto* view : { &tempoView, &scopeView, &filterView, &ampEnvView, &filterEnvView, &lfoViews[0], &lfoViews[1],
+                              &meterView, &waveViews[0], &waveViews[1], &waveViews[2], &waveViews[3] })
+        liveDraws += view->paint (g) ? 1 : 0;
+    drawControlLabels (g);
+    for (const auto* view : { &modAmountViews[0], &modAmountViews[1], &modAmountViews[2], &modAmountViews[3], &seqRateView,
+                              &arpOctavesView, &keyboardOctaveView })
+        liveDraws += view->paint (g) ? 1 : 0;
+}
+
+juce::String CorvelleAudioProcessorEditor::scopeCaption() const
+{
+    return "OSC1 " + oscWave[0].getText().toUpperCase() + juce::String::fromUTF8 ("  \xc2\xb7  OSC2 ") + oscWave[1].getText().toUpperCase()
+           + juce::String::fromUTF8 ("  \xc2\xb7  ") + filterType.getText().toUpperCase();
+}
+
+juce::String CorvelleAudioProcessorEditor::filterCaption() const
+{
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    auto caption = formatValue (filterKnobs[0]) + dot + filterMode.getText().toUpperCase();
+    if (plain ("hpf_cutoff") > 20.5f)
+        caption += dot + "HP " + formatValue (filterKnobs[5]);
+    return caption;
+}
+
+void CorvelleAudioProcessorEditor::drawTempo (PaintRecording& g) const
 {
     const float s = scaleFactor;
     const auto b = bpmArea.toFloat();
@@ -76,7 +200,7 @@ void CorvelleAudioProcessorEditor::drawTempo (juce::Graphics& g) const
           UiTheme::textLo, 8.5f * s, "Demi Bold", 0.16f);
 }
 
-void CorvelleAudioProcessorEditor::drawScope (juce::Graphics& g) const
+void CorvelleAudioProcessorEditor::drawScope (PaintRecording& g) const
 {
     const float s = scaleFactor;
     const auto area = inner (scopeScreenArea, 6.0f * s, 8.0f * s);
@@ -102,15 +226,12 @@ void CorvelleAudioProcessorEditor::drawScope (juce::Graphics& g) const
     strokeTwice (g, path, UiTheme::cyan, 0x2e, 4.0f * s, 1.4f * s, true);
 
     const auto r = [s] (float v) { return juce::roundToInt (s * v); };
-    const auto caption = "OSC1 " + oscWave[0].getText().toUpperCase() + juce::String::fromUTF8 ("  \xc2\xb7  OSC2 ")
-                         + oscWave[1].getText().toUpperCase() + juce::String::fromUTF8 ("  \xc2\xb7  ")
-                         + filterType.getText().toUpperCase();
-    text (g, caption,
+    text (g, scopeCaption(),
           juce::Rectangle<int> (scopeScreenArea.getX() + r (10), scopeScreenArea.getY() + r (6), scopeScreenArea.getWidth() - 2 * r (10), r (12)).toFloat(),
           juce::Justification::centredLeft, UiTheme::textLo, 9.5f * s, "Demi Bold", 0.10f);
 }
 
-void CorvelleAudioProcessorEditor::drawFilterCurve (juce::Graphics& g) const
+void CorvelleAudioProcessorEditor::drawFilterCurve (PaintRecording& g) const
 {
     const float s = scaleFactor;
     const auto area = inner (filterScreenArea, 4.0f * s, 6.0f * s);
@@ -190,17 +311,13 @@ void CorvelleAudioProcessorEditor::drawFilterCurve (juce::Graphics& g) const
         marker (view.highPass, UiTheme::textMid);
     marker (view.cutoff, UiTheme::amber);
 
-    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
-    auto caption = formatValue (filterKnobs[0]) + dot + filterMode.getText().toUpperCase();
-    if (highPassOn)
-        caption += dot + "HP " + formatValue (filterKnobs[5]);
     const auto r = [s] (float v) { return juce::roundToInt (s * v); };
-    text (g, caption,
+    text (g, filterCaption(),
           juce::Rectangle<int> (filterScreenArea.getX() + r (10), filterScreenArea.getY() + r (6), filterScreenArea.getWidth() - 2 * r (10), r (12)).toFloat(),
           juce::Justification::centredRight, UiTheme::textMid, 9.5f * s, "Demi Bold", 0.08f);
 }
 
-void CorvelleAudioProcessorEditor::drawEnvelope (juce::Graphics& g, juce::Rectangle<int> r, const char* prefix, juce::Colour colour) const
+void CorvelleAudioProcessorEditor::drawEnvelope (PaintRecording& g, juce::Rectangle<int> r, const char* prefix, juce::Colour colour) const
 {
     const float s = scaleFactor;
     const juce::String p (prefix);
@@ -233,7 +350,7 @@ void CorvelleAudioProcessorEditor::drawEnvelope (juce::Graphics& g, juce::Rectan
     }
 }
 
-void CorvelleAudioProcessorEditor::drawLfoShape (juce::Graphics& g, juce::Rectangle<int> r, const char* shapeId, const char* rateId,
+void CorvelleAudioProcessorEditor::drawLfoShape (PaintRecording& g, juce::Rectangle<int> r, const char* shapeId, const char* rateId,
                                                  const char* depthId, const char* syncId) const
 {
     const float s = scaleFactor;
@@ -269,7 +386,7 @@ void CorvelleAudioProcessorEditor::drawLfoShape (juce::Graphics& g, juce::Rectan
           "Demi Bold", 0.08f);
 }
 
-void CorvelleAudioProcessorEditor::drawMeter (juce::Graphics& g) const
+void CorvelleAudioProcessorEditor::drawMeter (PaintRecording& g) const
 {
     const float s = scaleFactor;
     const auto m = meterArea.toFloat();
@@ -305,36 +422,33 @@ void CorvelleAudioProcessorEditor::drawMeter (juce::Graphics& g) const
           juce::Justification::centred, limiterMark ? UiTheme::amber : UiTheme::textLo, 9.5f * s, "Demi Bold", 0.14f);
 }
 
-void CorvelleAudioProcessorEditor::drawWavePreviews (juce::Graphics& g) const
+void CorvelleAudioProcessorEditor::drawWavePreview (PaintRecording& g, size_t i) const
 {
     const float s = scaleFactor;
     const char* levels[] = { "osc1_level", "osc2_level", "osc3_level", "osc4_level" };
-    for (size_t i = 0; i < oscScreenAreas.size(); ++i)
+    const auto area = inner (oscScreenAreas[i], 5.0f * s, 4.0f * s);
+    const int wave = oscWave[i].getSelectedItemIndex();
+    const float level = juce::jlimit (0.0f, 1.0f, 1.5f * plain (levels[i]));
+    const auto colour = UiTheme::cyan.withAlpha ((juce::uint8) juce::roundToInt ((0.35f + 0.65f * level) * 255.0f));
+    const float yc = area.getY() + area.getHeight() / 2.0f;
+    const int n = juce::jmax (2 * (int) area.getWidth(), 40);
+    const float multipliers[] = { 0.94f, 1.0f, 1.06f };
+    for (const float m : multipliers)
     {
-        const auto area = inner (oscScreenAreas[i], 5.0f * s, 4.0f * s);
-        const int wave = oscWave[i].getSelectedItemIndex();
-        const float level = juce::jlimit (0.0f, 1.0f, 1.5f * plain (levels[i]));
-        const auto colour = UiTheme::cyan.withAlpha ((juce::uint8) juce::roundToInt ((0.35f + 0.65f * level) * 255.0f));
-        const float yc = area.getY() + area.getHeight() / 2.0f;
-        const int n = juce::jmax (2 * (int) area.getWidth(), 40);
-        const float multipliers[] = { 0.94f, 1.0f, 1.06f };
-        for (const float m : multipliers)
+        if (wave != 4 && m != 1.0f)
+            continue;
+        juce::Path path;
+        for (int k = 0; k <= n; ++k)
         {
-            if (wave != 4 && m != 1.0f)
-                continue;
-            juce::Path path;
-            for (int k = 0; k <= n; ++k)
-            {
-                const float v = juce::jlimit (-1.0f, 1.0f, LiveGraphMath::waveValue (wave, 1.5f * (float) k / (float) n, m));
-                const float x = area.getX() + (float) k * area.getWidth() / (float) n, y = yc - v * area.getHeight() / 2.0f;
-                if (k == 0)
-                    path.startNewSubPath (x, y);
-                else
-                    path.lineTo (x, y);
-            }
-            g.setColour (m == 1.0f ? colour : colour.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (colour.getAlpha() * 0.45f))));
-            g.strokePath (path, juce::PathStrokeType (1.2f * s));
+            const float v = juce::jlimit (-1.0f, 1.0f, LiveGraphMath::waveValue (wave, 1.5f * (float) k / (float) n, m));
+            const float x = area.getX() + (float) k * area.getWidth() / (float) n, y = yc - v * area.getHeight() / 2.0f;
+            if (k == 0)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
         }
+        g.setColour (m == 1.0f ? colour : colour.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (colour.getAlpha() * 0.45f))));
+        g.strokePath (path, juce::PathStrokeType (1.2f * s));
     }
 }
 
@@ -363,38 +477,23 @@ std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> CorvelleAudioP
 void CorvelleAudioProcessorEditor::drawControlLabels (juce::Graphics& g) const
 {
     const float s = scaleFactor;
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto clip = g.getClipBounds();
+    labelViews.resize (labelledSliders.size());
     for (const auto& [slider, area] : controlLabelBoxes())
     {
-        if (slider->isMouseOverOrDragging())
-            text (g, formatValue (*slider), area.toFloat(), juce::Justification::centred, slider->findColour (juce::Slider::trackColourId),
-                  10.5f * s, "Demi Bold", 0.02f);
-        else
-            text (g, slider->getName(), area.toFloat(), juce::Justification::centred, UiTheme::textMid, 9.5f * s, "Demi Bold", 0.12f);
+        if (! area.expanded (area.getHeight()).intersects (clip))
+            continue;
+        auto& view = labelViews[(size_t) std::distance (labelledSliders.begin(),
+                                                        std::find (labelledSliders.begin(), labelledSliders.end(), slider))];
+        const bool showValue = slider->isMouseOverOrDragging();
+        const auto caption = showValue ? formatValue (*slider) : slider->getName();
+        const auto colour = showValue ? slider->findColour (juce::Slider::trackColourId) : UiTheme::textMid;
+        view.update (LiveElement::Key() << area << caption << (double) colour.getARGB() << showValue << (double) s, pixelScale,
+                     [&, area = area] (PaintRecording& r) {
+                         text (r, caption, area.toFloat(), juce::Justification::centred, colour, showValue ? 10.5f * s : 9.5f * s,
+                               "Demi Bold", showValue ? 0.02f : 0.12f);
+                     });
+        liveDraws += view.paint (g) ? 1 : 0;
     }
-}
-
-void CorvelleAudioProcessorEditor::drawControlTexts (juce::Graphics& g) const
-{
-    const float s = scaleFactor;
-    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
-    drawControlLabels (g);
-    for (const auto& amount : modAmount)
-    {
-        const auto b = amount.getBounds();
-        text (g, formatValue (amount), juce::Rectangle<int> (b.getRight() + r (4), b.getY(), r (40), b.getHeight()).toFloat(),
-              juce::Justification::centredLeft, std::abs (amount.getValue()) > 0.005 ? UiTheme::magenta : UiTheme::textLo, 10.0f * s,
-              "Demi Bold", 0.02f);
-    }
-    const auto k = seqRate.getBounds();
-    text (g, formatValue (seqSyncKnob.isVisible() ? seqSyncKnob : seqRate),
-          juce::Rectangle<int> (k.getRight() + r (6), k.getY(), r (64), k.getHeight()).toFloat(), juce::Justification::centredLeft,
-          UiTheme::magenta, 10.0f * s, "Demi Bold", 0.02f);
-    if (! keyboardVisible)
-        return;
-    const auto o = arpOctaves.getBounds();
-    text (g, juce::String ((int) arpOctaves.getValue()) + " OCT", juce::Rectangle<int> (o.getRight() + r (2), o.getY(), r (40), o.getHeight()).toFloat(),
-          juce::Justification::centredLeft, UiTheme::gold, 10.0f * s, "Demi Bold", 0.02f);
-    const auto up = octaveUpButton.getBounds(), down = octaveDownButton.getBounds();
-    text (g, "C" + juce::String (keyboardOctave), juce::Rectangle<int> (up.getX(), up.getBottom(), up.getWidth(), down.getY() - up.getBottom()).toFloat(),
-          juce::Justification::centred, UiTheme::cyan, 12.0f * s, "Bold", 0.04f);
 }

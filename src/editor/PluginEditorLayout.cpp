@@ -4,6 +4,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -61,6 +62,29 @@ void CorvelleAudioProcessorEditor::resized()
     lfoSyncShown = { -1, -1 };
     tempoSyncShown = { -1, -1 };
     updateLfoSyncUi();
+    // A new layout moves everything.
+    repaint();
+}
+
+void CorvelleAudioProcessorEditor::placeKeyboardRange()
+{
+    const int lowest = juce::jlimit (0, 120, 12 * keyboardOctave + 12);
+    keyboard->setAvailableRange (lowest, juce::jmin (lowest, 67) + 60);
+    keyboard->setLowestVisibleKey (lowest);
+}
+
+void CorvelleAudioProcessorEditor::repaintLabelsOf (std::initializer_list<const juce::Slider*> sliders)
+{
+    // A hidden slider has no box any more: its caption was drawn where the shown one's is now.
+    for (const auto& [slider, box] : controlLabelBoxes())
+        if (std::find (sliders.begin(), sliders.end(), slider) != sliders.end())
+            repaintClipped (box.expanded (box.getHeight()));
+    for (const auto* slider : sliders)
+    {
+        const auto index = (size_t) std::distance (labelledSliders.begin(), std::find (labelledSliders.begin(), labelledSliders.end(), slider));
+        if (index < labelViews.size())
+            repaintClipped (labelViews[index].getBounds());
+    }
 }
 
 void CorvelleAudioProcessorEditor::layoutTopBar (float s)
@@ -264,9 +288,7 @@ void CorvelleAudioProcessorEditor::layoutKeyboardStrip (float s)
     const float keyWidth = (float) keyboard->getWidth() / 29.0f;
     if (std::abs (keyboard->getKeyWidth() - keyWidth) > 1.0e-4f)
         keyboard->setKeyWidth (keyWidth);
-    const int lowest = juce::jlimit (0, 120, 12 * keyboardOctave + 12);
-    keyboard->setAvailableRange (lowest, juce::jmin (lowest, 67) + 60);
-    keyboard->setLowestVisibleKey (lowest);
+    placeKeyboardRange();
 
     const auto k2 = keyboardWellAreas[2];
     const float macroFractions[] = { 0.125f, 0.375f, 0.625f, 0.875f };

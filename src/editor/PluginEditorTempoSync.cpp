@@ -95,7 +95,10 @@ void CorvelleAudioProcessorEditor::updateTempoSyncUi()
                                                  + " per step, locked to the song position while the host plays). Click for a "
                                                    "free rate in Hz."
                                            : "Sync the sequencer to the host tempo (note values)");
-        repaint();
+        // The knobs repaint themselves as they show or hide; what the window draws for them is
+        // their captions and the rate text beside them.
+        repaintLabelsOf ({ &seqRate, &seqSyncKnob });
+        repaintLiveChanges (! isBrowserShowing());
     }
     updateDelaySyncUi();
 }
@@ -117,6 +120,7 @@ void CorvelleAudioProcessorEditor::updateDelaySyncUi()
     const bool synced = sync > 0;
     if (synced)
         tempoSyncMemory[0] = sync;
+    const bool swapped = fxKnobs[4].isVisible() == synced;
 
     fxKnobs[4].setVisible (! synced);
     delaySyncKnob.setVisible (synced);
@@ -168,5 +172,8 @@ void CorvelleAudioProcessorEditor::updateDelaySyncUi()
                                      : "Repeat time of both channels (feedback loop). Auto: each channel repeats its own time. "
                                        "Right-click TIME for the centre echo."
                                            + delayFineSuffix (false, false, repeatActs) + delayCentreSuffix());
-    repaint();
+    // Markers, texts and visibility repaint their own controls; the window draws only the time
+    // knobs' captions, which change when the other knob of the pair shows.
+    if (swapped)
+        repaintLabelsOf ({ &fxKnobs[4], &delaySyncKnob });
 }

@@ -1,6 +1,7 @@
 // The live update: every 33 ms the window drains the scope, moves the meter, and refreshes what
-// the processor may have changed behind its back. Each refresh compares a cache first, so an
-// idle tick repaints only the tempo readout, the scope and a moving meter.
+// the processor may have changed behind its back. Each refresh compares a cache first, and the
+// live layer repaints only the elements whose content changed, so a tick on which nothing shown
+// changed repaints nothing.
 #include "editor/PluginEditor.h"
 
 #include "editor/Expiry.h"
@@ -61,7 +62,6 @@ void CorvelleAudioProcessorEditor::repaintClipped (juce::Rectangle<int> area)
 void CorvelleAudioProcessorEditor::timerCallback()
 {
     drainScope();
-    repaintClipped (bpmArea);
     keySteps.endWhenReleased();
 
     updateQualityUi();
@@ -84,16 +84,11 @@ void CorvelleAudioProcessorEditor::timerCallback()
         || (presetBarNotice.isNotEmpty() && Expiry::reached (juce::Time::getMillisecondCounter(), presetBarNoticeExpiry)))
         updatePresetBar();
 
+    // The tempo readout always; the scope and the graphs while no browser covers them.
     const bool browserShowing = isBrowserShowing();
-    if (! browserShowing)
-    {
-        repaintClipped (scopeScreenArea);
-        if (graphParametersChanged())
-        {
-            updateModulationRings();
-            repaintGraphAreas();
-        }
-    }
+    if (! browserShowing && graphParametersChanged())
+        updateModulationRings();
+    repaintLiveChanges (! browserShowing);
 
     if (statusCounter++ % 6 == 5)
         runEditedCheck();
@@ -174,25 +169,15 @@ void CorvelleAudioProcessorEditor::updateModulationRings()
 
     for (const auto& [knob, sum] : rings)
     {
-        knob->getProperties().set ("mod", (double) juce::jlimit (-1.0f, 1.0f, sum));
-        knob->repaint();
+        // A ring that keeps its value is left as drawn.
+        const juce::var ring ((double) juce::jlimit (-1.0f, 1.0f, sum));
+        if (knob->getProperties()["mod"] != ring)
+        {
+            knob->getProperties().set ("mod", ring);
+            knob->repaint();
+        }
         ringedKnobs.push_back (knob);
     }
-}
-
-void CorvelleAudioProcessorEditor::repaintGraphAreas()
-{
-    for (const auto& area : { filterScreenArea, ampEnvScreenArea, filterEnvScreenArea, lfoScreenAreas[0], lfoScreenAreas[1],
-                              sectionAreas[0], sectionAreas[8] })
-        repaintClipped (area);
-
-    juce::Rectangle<int> sequencer;
-    for (const auto* c : { static_cast<const juce::Component*> (&seqOn), static_cast<const juce::Component*> (&seqMode) })
-        if (! c->getBounds().isEmpty())
-            sequencer = sequencer.isEmpty() ? c->getBounds() : sequencer.getUnion (c->getBounds());
-    repaintClipped (sequencer);
-    repaintClipped (keyboardWellAreas[3]);
-    repaintClipped (scopeScreenArea);
 }
 
 void CorvelleAudioProcessorEditor::runEditedCheck()

@@ -94,26 +94,35 @@ FittedFont fitFont (const juce::String& text, float maxWidth, float height, cons
     return { f, used * width, scale >= minHorizontalScale };
 }
 
-void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
-                 juce::Justification justification, float height, const char* style, float kerning)
+FittedLine layoutFitted (const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
+                         float height, const char* style, float kerning)
 {
     auto fitted = fitFont (text, area.getWidth(), height, style, kerning, 0.8f);
+    FittedLine line { fitted.font, {} };
     if (text.isEmpty())
-        return;
+        return line;
     if (! fitted.fits && fitted.width > 0.0f)
     {
         // Too long even squeezed (a small window scale meets the 9-unit floor): a smaller height,
         // never below a legible minimum, keeps the text inside its area and off its neighbours.
         const float shrunk = fitted.font.getHeight() * area.getWidth() / fitted.width * 0.98f;
-        fitted.font.setHeight (juce::jmax (minimumFittedHeight, shrunk));
+        line.font.setHeight (juce::jmax (minimumFittedHeight, shrunk));
     }
     // Laid out whole (Graphics::drawText would cut the last glyphs off an overflowing text).
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (fitted.font, text, 0.0f, 0.0f);
-    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                          justification);
-    g.setFont (fitted.font);
-    glyphs.draw (g);
+    line.glyphs.addLineOfText (line.font, text, 0.0f, 0.0f);
+    line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                               justification);
+    return line;
+}
+
+void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
+                 juce::Justification justification, float height, const char* style, float kerning)
+{
+    if (text.isEmpty())
+        return;
+    const auto line = layoutFitted (text, area, justification, height, style, kerning);
+    g.setFont (line.font);
+    line.glyphs.draw (g);
 }
 
 juce::String withThousands (int value)

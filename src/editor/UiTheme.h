@@ -58,6 +58,15 @@ FittedFont fitFont (const juce::String& text, float maxWidth, float height, cons
 // The smallest height drawFitted shrinks a text to.
 inline constexpr float minimumFittedHeight = 7.0f;
 
+// One line of text laid out as drawFitted draws it: the font chosen and the glyphs placed.
+struct FittedLine
+{
+    juce::Font font;
+    juce::GlyphArrangement glyphs;
+};
+FittedLine layoutFitted (const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
+                         float height, const char* style = "Regular", float kerning = 0.0f);
+
 // Draws text on one line into area, squeezed to at most 0.8 of its width, then made smaller down
 // to minimumFittedHeight; never an ellipsis.
 void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

@@ -40,6 +40,36 @@ struct EditorProbe
     static int scopeWritePos (const Editor& e) { return e.scopeWritePos; }
     static float outputLevel (const Editor& e) { return e.outputLevel; }
     static int chromeRenders (const Editor& e) { return e.chromeRenders; }
+    // The live layer: elements replayed by paints, drawings recorded, and the areas they use.
+    static int liveDraws (const Editor& e) { return e.liveDraws; }
+    static int liveRecordings (const Editor& e)
+    {
+        int n = 0;
+        for (const auto* v : { &e.tempoView, &e.scopeView, &e.filterView, &e.ampEnvView, &e.filterEnvView, &e.meterView, &e.seqRateView,
+                               &e.arpOctavesView, &e.keyboardOctaveView, &e.lfoViews[0], &e.lfoViews[1] })
+            n += v->getRecordings();
+        for (const auto& v : e.waveViews)
+            n += v.getRecordings();
+        for (const auto& v : e.modAmountViews)
+            n += v.getRecordings();
+        for (const auto& v : e.labelViews)
+            n += v.getRecordings();
+        return n;
+    }
+    static juce::Rectangle<int> bpmArea (const Editor& e) { return e.bpmArea; }
+    static juce::Rectangle<int> scopeArea (const Editor& e) { return e.scopeScreenArea; }
+    static juce::Rectangle<int> filterArea (const Editor& e) { return e.filterScreenArea; }
+    static juce::Rectangle<int> ampEnvArea (const Editor& e) { return e.ampEnvScreenArea; }
+    static juce::Rectangle<int> lfoArea (const Editor& e, size_t i) { return e.lfoScreenAreas[i]; }
+    static juce::Rectangle<int> fxGroup (const Editor& e, size_t i) { return e.fxGroupAreas[i]; }
+    static juce::Rectangle<int> keyboardWell (const Editor& e, size_t i) { return e.keyboardWellAreas[i]; }
+    // A scope ring and meter level as the timer would leave them.
+    static void showScope (Editor& e, const std::array<float, 1024>& ring, float level)
+    {
+        e.scopeRing = ring;
+        e.scopeWritePos = 0;
+        e.outputLevel = level;
+    }
     static juce::MidiKeyboardComponent& keyboard (Editor& e) { return *e.keyboard; }
     static void octave (Editor& e, bool up) { (up ? e.octaveUpButton : e.octaveDownButton).onClick(); }
     static LibraryBrowser& browser (Editor& e) { return *e.browser; }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "editor/PaintRecording.h"
+
+#include <vector>
+
+// One element of the window's live layer (a graph, the meter, a caption): its drawing is recorded
+// once and replayed by every paint that reaches its pixels, and recorded again only when the values
+// it shows (its key) or the display's pixel scale change.
+class LiveElement
+{
+public:
+    // Everything a drawing reads: numbers (parameter values, rectangles, flags) and texts.
+    struct Key
+    {
+        std::vector<double> numbers;
+        juce::StringArray texts;
+
+        Key& operator<< (double v) { numbers.push_back (v); return *this; }
+        Key& operator<< (juce::Rectangle<int> r);
+        Key& operator<< (const juce::String& t) { texts.add (t); return *this; }
+        bool operator== (const Key& other) const { return numbers == other.numbers && texts == other.texts; }
+    };
+
+    // Records the element again when its key or the pixel scale changed; returns the area to
+    // repaint for the change (its pixels before and after), empty when nothing changed.
+    template <typename RecordFn>
+    juce::Rectangle<int> update (Key key, float pixelScale, RecordFn&& record)
+    {
+        if (recorded && key == shown && pixelScale == recording.getPixelScale())
+            return {};
+        const auto before = recording.getBounds();
+        shown = std::move (key);
+        recording.reset (pixelScale);
+        record (recording);
+        recorded = true;
+        ++recordings;
+        const auto after = recording.getBounds();
+        return before.isEmpty() ? after : after.isEmpty() ? before : before.getUnion (after);
+    }
+
+    // Replays the drawing when its pixels meet the clip region; true when it did.
+    bool paint (juce::Graphics& g) const
+    {
+        const auto bounds = recording.getBounds();
+        if (bounds.isEmpty() || ! g.clipRegionIntersects (bounds))
+            return false;
+        // Clipped to the element's own pixels, so the renderer's shapes span them alone and not
+        // the whole repainted area.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (bounds);
+        recording.replay (g);
+        return true;
+    }
+
+    juce::Rectangle<int> getBounds() const { return recording.getBounds(); }
+    // How many times the drawing was recorded (the tests' view of the cache).
+    int getRecordings() const noexcept { return recordings; }
+
+private:
+    Key shown;
+    PaintRecording recording;
+    bool recorded = false;
+    int recordings = 0;
+};
+
+inline LiveElement::Key& LiveElement::Key::operator<< (juce::Rectangle<int> r)
+{
+    for (const int v : { r.getX(), r.getY(), r.getWidth(), r.getHeight() })
+        numbers.push_back (v);
+    return *this;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+// Drawing calls kept for later: a live graph or caption records its fills, strokes and texts once
+// and replays them on every paint until what it shows changes. A stroke is kept as its outline,
+// made for the pixel scale the recording is for, and a text as its placed glyphs, so a replay
+// draws exactly what the direct calls would draw, without building paths or laying out text.
+class PaintRecording
+{
+public:
+    // Forgets every call; later calls are for the given physical pixel scale.
+    void reset (float pixelScale);
+    float getPixelScale() const noexcept { return pixelScale; }
+
+    void setColour (juce::Colour colour) { fill = juce::FillType (colour); }
+    void setGradientFill (const juce::ColourGradient& gradient) { fill = juce::FillType (gradient); }
+
+    void fillRect (juce::Rectangle<float> area);
+    void fillRect (float x, float y, float w, float h) { fillRect ({ x, y, w, h }); }
+    void fillRoundedRectangle (juce::Rectangle<float> area, float corner);
+    void fillRoundedRectangle (float x, float y, float w, float h, float corner) { fillRoundedRectangle ({ x, y, w, h }, corner); }
+    void drawRoundedRectangle (juce::Rectangle<float> area, float corner, float thickness);
+    void fillEllipse (juce::Rectangle<float> area);
+    void drawEllipse (juce::Rectangle<float> area, float thickness);
+    void fillPath (const juce::Path& path);
+    void strokePath (const juce::Path& path, const juce::PathStrokeType& stroke);
+    // A text as UiTheme::drawFitted draws it.
+    void fittedText (const juce::String& text, juce::Rectangle<float> area, juce::Justification justification, float height,
+                     const char* style, float kerning);
+
+    void replay (juce::Graphics& g) const;
+
+    // The pixels the recorded calls may touch (empty when nothing was recorded).
+    juce::Rectangle<int> getBounds() const;
+
+private:
+    enum class Kind { rect, roundedRect, roundedFrame, ellipse, ellipseFrame, path, text };
+    struct Call
+    {
+        Kind kind = Kind::rect;
+        juce::FillType fill;
+        juce::Rectangle<float> area;
+        float a = 0.0f, b = 0.0f;
+        juce::Path path;
+        juce::Font font;
+        juce::GlyphArrangement glyphs;
+    };
+
+    Call& add (Kind kind, juce::Rectangle<float> area, juce::Rectangle<float> touched);
+
+    std::vector<Call> calls;
+    juce::FillType fill;
+    juce::Rectangle<float> extent;
+    float pixelScale = 1.0f;
+};
