@@ -29,7 +29,6 @@ struct ArchiveWalk
     InflationBudget budget;
 };
 thread_local ArchiveWalk walk;
-thread_local const PatchTaker* taker = nullptr;
 
 struct OpenArchive
 {
@@ -102,7 +101,7 @@ bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std
         if (importData (leaf, entryBytes, bank, patches, entryError))
         {
             ++succeeded;
-            if (taker != nullptr && *taker)
+            if (const auto* taker = ScopedPatchTaker::current(); taker != nullptr && *taker)
                 (*taker) (patches);
         }
         handedOn += cost;
@@ -114,16 +113,6 @@ bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std
     return succeeded > 0;
 }
 } // namespace
-
-ScopedPatchTaker::ScopedPatchTaker (const PatchTaker& take) : previous (taker)
-{
-    taker = &take;
-}
-
-ScopedPatchTaker::~ScopedPatchTaker()
-{
-    taker = previous;
-}
 
 bool importData (const juce::String& fileName, const juce::MemoryBlock& data, const juce::String& bank,
                  std::vector<Patch>& patches, juce::String& error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/ImportPatch.h"
+#include "import/ScopedThreadValue.h"
 
 #include <functional>
 #include <vector>
@@ -19,16 +20,5 @@ bool importData (const juce::String& fileName, const juce::MemoryBlock& data, co
 // completes them as they come rather than holding thousands of translated sounds until the end.
 using PatchTaker = std::function<void (std::vector<Patch>&)>;
 
-class ScopedPatchTaker
-{
-public:
-    explicit ScopedPatchTaker (const PatchTaker& take);
-    ~ScopedPatchTaker();
-
-    ScopedPatchTaker (const ScopedPatchTaker&) = delete;
-    ScopedPatchTaker& operator= (const ScopedPatchTaker&) = delete;
-
-private:
-    const PatchTaker* previous;
-};
+using ScopedPatchTaker = ScopedThreadValue<PatchTaker, struct PatchTakerSlot>;
 } // namespace PresetImport

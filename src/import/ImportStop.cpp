@@ -2,23 +2,9 @@
 
 namespace PresetImport
 {
-namespace
-{
-thread_local const StopCheck* installed = nullptr;
-}
-
-ScopedImportStop::ScopedImportStop (const StopCheck& stopped) : previous (installed)
-{
-    installed = &stopped;
-}
-
-ScopedImportStop::~ScopedImportStop()
-{
-    installed = previous;
-}
-
 bool importStopRequested()
 {
-    return installed != nullptr && *installed && (*installed)();
+    const auto* stopped = ScopedImportStop::current();
+    return stopped != nullptr && *stopped && (*stopped)();
 }
 } // namespace PresetImport
