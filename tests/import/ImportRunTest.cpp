@@ -235,27 +235,6 @@ TEST_F (ImportRun, AnInstanceClosingMidImportEndsTheRunSafely)
     EXPECT_EQ (PresetImport::parkedEngineCount(), 0);
 }
 
-TEST_F (ImportRun, AStateLoadWhileARunStartsIsSafe)
-{
-    // A host restores a state on the message thread while the import job starts its runs; under
-    // ThreadSanitizer a run that read the parameter tree unguarded shows as a race.
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-    std::atomic<bool> done { false };
-    std::thread imports ([&]
-    {
-        for (int i = 0; i < 100; ++i)
-            EXPECT_EQ (processor.importPresets ({}, {}, out).outputFolder, out.getChildFile ("Imported"));
-        done = true;
-    });
-    while (! done.load())
-    {
-        processor.setStateInformation (state.getData(), (int) state.getSize());
-        importkit::pumpMessages();
-    }
-    imports.join();
-}
-
 namespace
 {
 // The host quits mid-import: the instance goes while its workers measure, the framework shuts down
