@@ -34,8 +34,8 @@ protected:
     {
         ASSERT_FALSE (browser().isVisible());
         input.clickAt (onScreen (EditorProbe::presetDisplay (*editor), 0.5f, 0.5f));
-        testkit::pumpMessages (200);
-        ASSERT_TRUE (browser().isVisible());
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return browser().isVisible(); }, 5000));
+        testkit::pumpMessages (100);
     }
 
     void chooseRecent()
@@ -90,7 +90,7 @@ TEST_F (RecentView, DoubleClickOnEachRowLoadsThatRowsPreset)
         ASSERT_EQ (shown.size(), 6);
 
         input.doubleClickAt (rowOnScreen (row));
-        testkit::pumpMessages (150);
+        testkit::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 5000);
 
         EXPECT_EQ (playing(), shown[row]);
         EXPECT_EQ (processor->getCurrentPresetName(), library().entries[(size_t) library().indexOfId (shown[row])].name);
@@ -114,6 +114,7 @@ TEST_F (RecentView, ArrowKeysWalkEveryRowInOrderAndBack)
     chooseRecent();
     // Start on the top row, playing: a double click there keeps the order as it is.
     input.doubleClickAt (rowOnScreen (0));
+    testkit::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 5000);
     openBrowser();
     const auto shown = shownRows();
     ASSERT_EQ (shown.size(), 6);
@@ -127,7 +128,7 @@ TEST_F (RecentView, ArrowKeysWalkEveryRowInOrderAndBack)
         {
             SCOPED_TRACE (row);
             input.tap (symbol);
-            testkit::pumpMessages (250);  // past the audition delay
+            testkit::pumpMessagesUntil ([&] { return playing() == shown[row]; }, 5000);  // past the audition delay
             EXPECT_EQ (browser().list.getSelectedRow(), row);
             EXPECT_EQ (playing(), shown[row]);
             EXPECT_EQ (shownRows().joinIntoString (" | "), shown.joinIntoString (" | "));

@@ -132,6 +132,8 @@ TEST_F (SliderMenuClick, ChangesNothingAndOnAKnobOrFaderShowsTheValueBeforeTheCl
         SliderView view (slider);
 
         popupClick (onScreen (slider, c.fx, c.fy), c.withCtrl);
+        if (c.opensMenu)
+            testkit::pumpMessagesUntil ([] { return openMenuWindow() != nullptr; }, 5000);
 
         EXPECT_EQ (slider.getValue(), valueBefore);
         EXPECT_EQ (view.changes, 0);
@@ -198,10 +200,10 @@ TEST_F (SliderMenuClick, LeftClicksAtTheSamePointsStillMoveTheControls)
     input.moveTo (at);
     testkit::pumpMessages (80);
     input.button (true);
-    testkit::pumpMessages (150);
+    testkit::pumpMessagesUntil ([this] { return processor->uiPitchWheel.load() > 8192 + 4096; }, 5000);
     EXPECT_GT (processor->uiPitchWheel.load(), 8192 + 4096);
     input.button (false);
-    testkit::pumpMessages (150);
+    testkit::pumpMessagesUntil ([this] { return processor->uiPitchWheel.load() == 8192; }, 5000);
     EXPECT_EQ (processor->uiPitchWheel.load(), 8192);
     EXPECT_GE (view.changes, 2);
 }
@@ -220,7 +222,8 @@ TEST_F (SliderMenuClick, WindowMenusAreDrawnInTheWindowsLook)
     {
         SCOPED_TRACE (what);
         open();
-        testkit::pumpMessages (300);
+        testkit::pumpMessagesUntil ([] { return openMenuWindow() != nullptr; }, 5000);
+        testkit::pumpMessages (100);
         auto* window = openMenuWindow();
         ASSERT_NE (window, nullptr);
         const auto image = window->createComponentSnapshot (window->getLocalBounds());
