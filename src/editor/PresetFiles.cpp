@@ -1,5 +1,6 @@
 #include "editor/PresetFiles.h"
 
+#include "library/FileReplace.h"
 #include "processor/PluginProcessor.h"
 
 namespace PresetFiles
@@ -29,6 +30,9 @@ bool write (CorvelleAudioProcessor& processor, const juce::File& file)
     for (const auto& name : CorvelleAudioProcessor::getSessionPropertyNames())
         copy.removeProperty (name, nullptr);
     const auto xml = copy.createXml();
-    return xml != nullptr && file.getParentDirectory().createDirectory() && xml->writeTo (file);
+    if (xml == nullptr || ! file.getParentDirectory().createDirectory())
+        return false;
+    const auto text = xml->toString();  // the XML file writer's text: declaration, CR LF
+    return replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace PresetFiles

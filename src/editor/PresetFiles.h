@@ -2,7 +2,7 @@
 
 // The window's ".preset" files: where a name goes in the presets folder, the extension a chosen
 // file gets, and the writer (the parameter tree without the instance's session properties, as
-// CR LF XML through a temporary file).
+// CR LF XML through a temporary file flushed to disk before it replaces the target).
 #include <juce_core/juce_core.h>
 
 class CorvelleAudioProcessor;

@@ -1,5 +1,6 @@
 #include "import/ImportPresetFile.h"
 
+#include "library/FileReplace.h"
 #include "processor/UntrustedXml.h"
 
 namespace PresetImport
@@ -37,34 +38,15 @@ std::unique_ptr<juce::XmlElement> readComparable (const juce::File& file)
 
 bool writeWhole (const juce::File& target, const juce::String& text, juce::String& reason)
 {
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    // Flushed to the disk before it takes the target's name: a crash never leaves half a preset.
+    switch (replaceFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
     {
-        juce::FileOutputStream out (temp.getFile(), 16384);
-        if (! out.openedOk())
-        {
-            reason = "cannot create the file";
-            return false;
-        }
-        const bool wrote = out.writeText (text, false, false, nullptr);
-        out.flush();
-        if (! wrote || out.getStatus().failed())
-        {
-            reason = "cannot write the file (disk full?)";
-            return false; // the incomplete temporary file goes with temp
-        }
+        case FileReplaceOutcome::replaced: return true;
+        case FileReplaceOutcome::notCreated: reason = "cannot create the file"; break;
+        case FileReplaceOutcome::notWritten: reason = "cannot write the file (disk full?)"; break;
+        case FileReplaceOutcome::notMoved: reason = "cannot move the file into place"; break;
     }
-    // A short write at the flush leaves the stream's status clean: the size tells.
-    if (temp.getFile().getSize() != (juce::int64) text.getNumBytesAsUTF8())
-    {
-        reason = "cannot write the file (disk full?)";
-        return false;
-    }
-    if (! temp.overwriteTargetFileWithTemporary())
-    {
-        reason = "cannot move the file into place";
-        return false;
-    }
-    return true;
+    return false;
 }
 } // namespace
 

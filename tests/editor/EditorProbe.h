@@ -126,6 +126,14 @@ struct EditorProbe
     static juce::Button& seqSyncButton (Editor& e) { return e.seqSyncButton; }
     static juce::Button& delaySyncButton (Editor& e) { return e.delaySyncButton; }
     static juce::ComboBox& delayRepeat (Editor& e) { return e.delayRepeat; }
+
+    // Preset files, the browser and the master field as the window's commands reach them.
+    static void savePresetFile (Editor& e, const juce::File& f) { e.savePresetFile (f); }
+    static bool loadPresetFile (Editor& e, const juce::File& f) { return e.loadPresetFile (f); }
+    static void loadInitPatch (Editor& e) { e.loadInitPatch(); }
+    static void toggleBrowser (Editor& e) { e.toggleBrowser(); }
+    static juce::Button& meterButton (Editor& e) { return e.meterButton; }
+    static bool editedFlag (const Editor& e) { return e.editedFlag; }
 };
 
 // The knobs the tests turn, by parameter.

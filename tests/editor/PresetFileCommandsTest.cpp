@@ -1,6 +1,7 @@
 // Saving and loading ".preset" files from the window: the file's form, its name and place in the
 // presets folder, the question before replacing a file, and the library listing the new preset.
 #include "EditorProbe.h"
+#include "common/FileSizeLimit.h"
 #include "common/MessagePump.h"
 #include "editor/PresetFiles.h"
 #include "editor/WindowDialogs.h"
@@ -156,4 +157,36 @@ TEST_F (PresetFileCommands, AFailedSaveSaysSoAndAPresetLoadsBackAsOneUndoStep)
     const auto& undo = p->history.stacks[(size_t) p->getCurrentSlot()].undo;
     ASSERT_EQ (undo.size(), undoBefore + 1);
     EXPECT_EQ (undo.back().label, "Load Bell Copy");
+}
+
+// A save that fails halfway (a full disk) keeps the preset already there whole, and says so; the
+// next save writes the new sound complete.
+TEST_F (PresetFileCommands, ASaveThatFailsHalfwayKeepsTheOldPresetWhole)
+{
+    const auto file = root.getChildFile ("Keep.preset");
+    answerWith ([&] (const auto&) { return file; });
+    replace = true;
+    save();
+    const auto old = file.loadFileAsString();
+    ASSERT_GT (old.getNumBytesAsUTF8(), (size_t) 4096);
+    auto* cutoff = p->apvts.getParameter ("filter_cutoff");
+    cutoff->setValueNotifyingHost (0.25f);
+
+    {
+        const testkit::ScopedFileSizeLimit limit (4096);
+        ASSERT_TRUE (limit.isActive());
+        EditorProbe::savePresetFile (*editor, file);
+    }
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "Could not save Keep.preset");
+    EXPECT_EQ (file.loadFileAsString(), old);
+    EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+
+    EditorProbe::savePresetFile (*editor, file);
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "Saved Keep");
+    const auto xml = juce::XmlDocument::parse (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), p->getParameters().size());
+    const auto* stored = xml->getChildByAttribute ("id", "filter_cutoff");
+    ASSERT_NE (stored, nullptr);
+    EXPECT_NEAR (stored->getDoubleAttribute ("value"), cutoff->convertFrom0to1 (0.25f), 0.01);
 }
