@@ -3,6 +3,7 @@
 // cache first, so the timer may call them on every tick.
 #include "editor/PluginEditor.h"
 
+#include "editor/KeyWords.h"
 #include "editor/StatusTexts.h"
 #include "processor/PluginProcessor.h"
 
@@ -73,9 +74,9 @@ void CorvelleAudioProcessorEditor::updateUndoButtons()
     const auto& stack = history.currentStack();
     undoButton.setEnabled (! stack.undo.empty());
     redoButton.setEnabled (! stack.redo.empty());
-    undoButton.setTooltip (stack.undo.empty() ? juce::String ("Nothing to undo") : "Undo: " + stack.undo.back().label + " (Ctrl+Z)");
+    undoButton.setTooltip (stack.undo.empty() ? juce::String ("Nothing to undo") : "Undo: " + stack.undo.back().label + " (" + KeyWords::command ('Z', false) + ")");
     redoButton.setTooltip (stack.redo.empty() ? juce::String ("Nothing to redo")
-                                              : "Redo: " + stack.redo.back().label + " (Shift+Ctrl+Z)");
+                                              : "Redo: " + stack.redo.back().label + " (" + KeyWords::command ('Z', true) + ")");
     undoButton.setDescription (undoButton.getTooltip());
     redoButton.setDescription (redoButton.getTooltip());
     undoButton.repaint();

@@ -54,9 +54,24 @@ juce::Colour categoryColour (int category)
     return juce::Colour (colours[index <= 10u ? index : 10u]);
 }
 
+juce::String chooseFamily (const juce::StringArray& installedFamilies)
+{
+    return installedFamilies.contains (designFamilyName) ? designFamilyName : familyName;
+}
+
+const juce::String& family()
+{
+    static const juce::String chosen = chooseFamily (juce::Font::findAllTypefaceNames());
+    return chosen;
+}
+
 juce::Typeface::Ptr typeface (const juce::String& style)
 {
-    return bundledFaces().faces[weightIndex (style)];
+    static const std::array<const char*, 4> designStyles { "Regular", "Medium", "Demi Bold", "Bold" };
+    const auto weight = weightIndex (style);
+    if (family() == designFamilyName)
+        return juce::Font (family(), designStyles[weight], 12.0f).getTypefacePtr();
+    return bundledFaces().faces[weight];
 }
 
 juce::Typeface::Ptr typefaceForFont (const juce::Font& f)

@@ -25,10 +25,19 @@ inline const juce::Colour magenta { 0xffff58be };
 inline const juce::Colour violet { 0xffa08fff };
 inline const juce::Colour gold { 0xffffd166 };
 
-// The family the window's text is drawn in. It ships inside the plug-in, so text shows on
-// systems that lack it; the design's style names ("Regular", "Medium", "Demi Bold", "Bold") map
-// onto its weights.
+// The design's family, used where it is installed (macOS).
+inline constexpr const char* designFamilyName = "Avenir Next";
+
+// The family that ships inside the plug-in and stands in where the design's family is missing
+// (JUCE on Linux draws a missing family as nothing); the design's style names ("Regular",
+// "Medium", "Demi Bold", "Bold") map onto its weights.
 inline constexpr const char* familyName = "Inter";
+
+// The family the window's text is drawn in, chosen from the installed families: the design's
+// family when it is among them, else the bundled one.
+juce::String chooseFamily (const juce::StringArray& installedFamilies);
+// chooseFamily of the families installed on this system, looked up once per process.
+const juce::String& family();
 
 struct FittedFont
 {
@@ -40,7 +49,7 @@ struct FittedFont
 // Colour of a preset category (0 "Bass" … 10 "Other"); any other index gives the last one.
 juce::Colour categoryColour (int category);
 
-// The bundled typeface of a design style name; Regular for a name it does not know.
+// The typeface of a design style name in family(); Regular for a name it does not know.
 juce::Typeface::Ptr typeface (const juce::String& style);
 
 // The bundled typeface for a font of the theme's family, or nullptr for any other family. A look

@@ -1,6 +1,7 @@
 #include "library/LibraryScan.h"
 
 #include "library/FileReplace.h"
+#include "library/FileTimes.h"
 #include "library/PresetIndexFile.h"
 #include "library/Utf8Text.h"
 #include "processor/PluginProcessor.h"
@@ -51,10 +52,6 @@ bool xmlAllowedIn (const std::string& relPath)
     return ! (relPath == "Imported" || relPath.rfind ("Imported/", 0) == 0);
 }
 
-int64_t mtimeMsOf (const struct stat& s)
-{
-    return (int64_t) s.st_mtim.tv_sec * 1000 + (int64_t) s.st_mtim.tv_nsec / 1000000;
-}
 
 void readFolder (DIR* dir, const Pending& folder, std::vector<Pending>& stack, std::vector<FoundFile>& found,
                  const std::atomic<bool>& cancelled)
@@ -103,7 +100,7 @@ void readFolder (DIR* dir, const Pending& folder, std::vector<Pending>& stack, s
             continue;
         if (! S_ISREG (s.st_mode))  // replaced meanwhile by something that is not a plain file
             continue;
-        found.push_back ({ rel, (int64_t) s.st_size, mtimeMsOf (s) });
+        found.push_back ({ rel, (int64_t) s.st_size, modificationTimeMsOf (s) });
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "library/LibraryUserData.h"
 
 #include "library/FileReplace.h"
+#include "library/FileTimes.h"
 #include "library/PresetLibrary.h"
 #include "processor/UntrustedXml.h"
 
@@ -44,7 +45,7 @@ FileState fileStateOf (const juce::File& file)
     struct stat s {};
     if (stat (path.toRawUTF8(), &s) != 0)
         return state;
-    state.mtimeMs = (int64_t) s.st_mtim.tv_sec * 1000 + (int64_t) s.st_mtim.tv_nsec / 1000000;
+    state.mtimeMs = modificationTimeMsOf (s);
     state.size = S_ISDIR (s.st_mode) ? -1 : (int64_t) s.st_size;
     state.inode = (uint64_t) s.st_ino;
     return state;

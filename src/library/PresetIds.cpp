@@ -101,6 +101,5 @@ juce::File PresetLibrary::getDefaultDataFolder()
     const auto fromEnvironment = UserFolders::folderFromEnvironment ("CW_DATA_DIR");
     if (fromEnvironment != juce::File())
         return fromEnvironment;
-    return UserFolders::migrated (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
-                                  UserFolders::currentName, UserFolders::formerName);
+    return UserFolders::migrated (UserFolders::applicationSupport(), UserFolders::currentName, UserFolders::formerName);
 }

@@ -7,6 +7,16 @@ juce::File UserFolders::documents()
     return migrated (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), currentName, formerName);
 }
 
+juce::File UserFolders::applicationSupport()
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+#if JUCE_MAC
+    return base.getChildFile ("Application Support");
+#else
+    return base;
+#endif
+}
+
 juce::File UserFolders::migrated (const juce::File& base, const juce::String& newName, const juce::String& oldName)
 {
     const auto fresh = base.getChildFile (newName);

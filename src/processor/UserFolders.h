@@ -11,6 +11,10 @@ struct UserFolders
     // "TonewardenPro" in the user's documents folder (presets and imports live below it).
     static juce::File documents();
 
+    // Where the user's application data goes: "Application Support" in the user's Library
+    // folder on macOS; the framework's application-data folder (~/.config) stands in elsewhere.
+    static juce::File applicationSupport();
+
     // The folder to use under base: newName, renamed from oldName when only the old one exists.
     // A failed rename leaves both as they are and keeps using the old folder.
     static juce::File migrated (const juce::File& base, const juce::String& newName, const juce::String& oldName);

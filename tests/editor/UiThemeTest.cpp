@@ -1,5 +1,6 @@
 // The theme: text in the bundled family really draws (JUCE on Linux draws nothing for a missing
 // family), the fitting rules, number grouping and the colours as they come out of a painting.
+#include "editor/KeyWords.h"
 #include "editor/UiTheme.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,28 @@ int inkedPixels (const juce::Image& image, juce::Colour background)
     return count;
 }
 } // namespace
+
+// "Avenir Next" where the system has it (macOS), the bundled family everywhere else; this
+// machine lacks it, so the window draws in the bundled family.
+TEST (UiTheme, TheDesignFamilyIsUsedOnlyWhereInstalled)
+{
+    EXPECT_EQ (UiTheme::chooseFamily ({ "Helvetica", "Avenir Next", "Menlo" }), "Avenir Next");
+    EXPECT_EQ (UiTheme::chooseFamily ({ "DejaVu Sans", "Avenir", "Avenir Next Condensed" }), "Inter");
+    EXPECT_EQ (UiTheme::chooseFamily ({}), "Inter");
+    ASSERT_FALSE (juce::Font::findAllTypefaceNames().contains ("Avenir Next"));
+    EXPECT_EQ (UiTheme::family(), "Inter");
+}
+
+// The texts that name keys: Ctrl on Linux and Windows, the command sign on macOS.
+TEST (KeyWords, TheCommandKeyIsNamedAsThePlatformNamesIt)
+{
+    using KeyWords::Style;
+    EXPECT_EQ (KeyWords::command ('Z', false, Style::ctrl), "Ctrl+Z");
+    EXPECT_EQ (KeyWords::command ('Z', true, Style::ctrl), "Shift+Ctrl+Z");
+    EXPECT_EQ (KeyWords::command ('Z', false, Style::macOS), juce::String::fromUTF8 ("\xe2\x8c\x98Z"));
+    EXPECT_EQ (KeyWords::command ('Z', true, Style::macOS), juce::String::fromUTF8 ("\xe2\x87\xa7\xe2\x8c\x98Z"));
+    EXPECT_EQ (KeyWords::command ('Z', true), "Shift+Ctrl+Z");  // this machine
+}
 
 TEST (UiTheme, EveryStyleIsTheBundledFamilyAndDrawsText)
 {

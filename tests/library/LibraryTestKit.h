@@ -2,6 +2,7 @@
 
 #include "common/FuzzSeeds.h"
 #include "common/MessagePump.h"
+#include "library/FileTimes.h"
 #include "library/LibraryScan.h"
 #include "library/PresetLibrary.h"
 
@@ -130,7 +131,7 @@ inline FileStamp fileStamp (const juce::File& f)
 {
     struct stat s {};
     EXPECT_EQ (stat (f.getFullPathName().toRawUTF8(), &s), 0) << f.getFullPathName();
-    return { s.st_ino, s.st_mtim };
+    return { s.st_ino, modificationTimeOf (s) };
 }
 
 inline void setModificationTime (const juce::File& f, timespec mtime)

@@ -133,6 +133,18 @@ TEST_F (UserFolderMigration, KeepsUsingTheOldFolderWhenTheRenameFails)
     EXPECT_TRUE (used.getChildFile ("x.txt").existsAsFile());
 }
 
+// Without CW_DATA_DIR the data folder is "TonewardenPro" in the user's configuration folder, the
+// Linux stand-in for "Application Support".
+TEST (UserFolders, TheDefaultDataFolderIsInTheConfigurationFolder)
+{
+    const auto saved = juce::SystemStats::getEnvironmentVariable ("CW_DATA_DIR", {});
+    const auto config = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    ASSERT_TRUE (config.isNotEmpty());
+    unsetenv ("CW_DATA_DIR");
+    EXPECT_EQ (PresetLibrary::getDefaultDataFolder(), juce::File (config).getChildFile ("TonewardenPro"));
+    setenv ("CW_DATA_DIR", saved.toRawUTF8(), 1);
+}
+
 TEST (UserFolders, EnvironmentFoldersAreHonouredOnlyWhenAbsolute)
 {
     const auto saved = juce::SystemStats::getEnvironmentVariable ("CW_DATA_DIR", {});
