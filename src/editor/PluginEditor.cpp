@@ -137,6 +137,9 @@ void CorvelleAudioProcessorEditor::toggleMasterPanel()
             meterButton.grabKeyboardFocus();
         return;
     }
+    // The browser covers the panels: the field stays shut and the focus stays in the browser.
+    if (browser != nullptr && browser->isVisible())
+        return;
     masterPanel->refresh();
     masterPanel->setVisible (true);
     masterPanel->toFront (false);

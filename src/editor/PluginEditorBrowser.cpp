@@ -3,6 +3,7 @@
 // one step. The top bar's favourite, previous and next buttons work on the same library.
 #include "editor/PluginEditor.h"
 
+#include "editor/Expiry.h"
 #include "library/BrowserSearchEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -133,9 +134,9 @@ bool CorvelleAudioProcessorEditor::loadLibraryEntry (int entryIndex)
 void CorvelleAudioProcessorEditor::reportUnloadableEntry (const juce::String& message)
 {
     presetBarNotice = message;
-    presetBarNoticeExpiry = juce::Time::getMillisecondCounter() + 4000;
+    presetBarNoticeExpiry = Expiry::after (juce::Time::getMillisecondCounter(), 4000);
     browser->transientMessage = message;
-    browser->transientExpiryMs = juce::Time::getMillisecondCounter() + 4000;
+    browser->transientExpiryMs = Expiry::after (juce::Time::getMillisecondCounter(), 4000);
     browser->repaint (browser->footerArea);
     library.rescan();
     updatePresetBar();
@@ -150,6 +151,8 @@ void CorvelleAudioProcessorEditor::revertToOpeningSound()
         return true;
     }, false);
     positionLabel.clear();
+    // The EDITED mark follows at once, not at the timer's next edited check.
+    runEditedCheck();
     updatePresetBar();
 
     browser->setCurrentPreset (currentPresetId());

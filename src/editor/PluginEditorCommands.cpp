@@ -100,7 +100,13 @@ void CorvelleAudioProcessorEditor::showLegacyEnvelopeMenu()
 
 void CorvelleAudioProcessorEditor::convertLegacyEnvelopeAsUndoStep()
 {
-    runUndoable ("Convert filter envelope", {}, false, [this] { return convertLegacyEnvelope(); }, false);
+    bool converted = false;
+    runUndoable ("Convert filter envelope", {}, false, [this, &converted] { return converted = convertLegacyEnvelope(); }, false);
+    if (converted)
+    {
+        setStatusMessage ("Filter envelope converted to semitones");
+        updateStatusContext();
+    }
     legacyBadge.setVisible (plain ("filter_env_amount") > 0.0f);
 }
 

@@ -1,6 +1,7 @@
 // The browser's children, layout, keys, timer and the actions its children trigger.
 #include "library/LibraryBrowser.h"
 
+#include "editor/Expiry.h"
 #include "editor/UiTheme.h"
 #include "library/BrowserChipBar.h"
 #include "library/BrowserInspector.h"
@@ -322,7 +323,12 @@ void LibraryBrowser::timerCallback()
         return;
     if (library.scanning)
         repaint (footerArea);
-    if (transientMessage.isNotEmpty() && juce::Time::getMillisecondCounter() > transientExpiryMs)
+    expireTransientMessage (juce::Time::getMillisecondCounter());
+}
+
+void LibraryBrowser::expireTransientMessage (juce::uint32 now)
+{
+    if (transientMessage.isNotEmpty() && Expiry::reached (now, transientExpiryMs))
     {
         transientMessage.clear();
         repaint (footerArea);

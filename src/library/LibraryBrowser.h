@@ -62,6 +62,9 @@ public:
     juce::String getTooltipForRow (int row) override;
 
     void timerCallback() override;
+    // Clears the footer's transient message once its expiry time has come (millisecond counter
+    // times, right across the counter's wrap).
+    void expireTransientMessage (juce::uint32 now);
 
     //==============================================================================
     // Rebuilds list, sidebar, chips, bank box and hint from the query; keepScroll leaves the list

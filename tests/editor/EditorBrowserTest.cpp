@@ -1,6 +1,7 @@
 // The browser in the window: opened from the preset display, its loads undoable as one step per opening.
 #include "EditorProbe.h"
 #include "common/MessagePump.h"
+#include "editor/MasterPanel.h"
 #include "library/BrowserSearchEditor.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,38 @@ TEST (EditorBrowser, OpenBrowserCoversTheSectionsAtEveryScale)
                 lit += img.getPixelAt (bounds.getX() + x, bounds.getY() + y).getBrightness() > 0.8f ? 1 : 0;
         EXPECT_GT (lit, 30) << scale;
     }
+}
+
+// The browser covers the panels: the meter button opens no master field over it, and a field
+// that was open closes as the browser opens.
+TEST (EditorBrowser, TheMasterFieldStaysShutWhileTheBrowserIsOpen)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+    auto& browser = EditorProbe::browser (*editor);
+    auto& field = EditorProbe::masterPanel (*editor);
+    auto& meter = EditorProbe::meterButton (*editor);
+
+    meter.triggerClick();
+    testkit::pumpMessages (5);
+    ASSERT_TRUE (field.isVisible());
+    EditorProbe::presetDisplay (*editor).triggerClick();
+    testkit::pumpMessages (5);
+    ASSERT_TRUE (browser.isVisible());
+    EXPECT_FALSE (field.isVisible());
+
+    meter.triggerClick();
+    testkit::pumpMessages (5);
+    EXPECT_FALSE (field.isVisible());
+    EXPECT_TRUE (browser.isVisible());
+
+    EditorProbe::presetDisplay (*editor).triggerClick();
+    testkit::pumpMessages (5);
+    ASSERT_FALSE (browser.isVisible());
+    meter.triggerClick();
+    testkit::pumpMessages (5);
+    EXPECT_TRUE (field.isVisible());
+    meter.triggerClick();
+    testkit::pumpMessages (5);
+    EXPECT_FALSE (field.isVisible());
 }

@@ -65,6 +65,9 @@ TEST (EditorCommands, LegacyEnvelopeConvertsToSemitonesAsOneStep)
         EXPECT_FALSE (EditorProbe::legacyBadge (*editor).isVisible());
         ASSERT_EQ (p->history.currentStack().undo.size(), steps + 1);
         EXPECT_EQ (p->history.currentStack().undo.back().label, "Convert filter envelope");
+        // The status bar says what happened at once, not at the timer's next tick.
+        EXPECT_EQ (EditorProbe::statusMessage (*editor), "Filter envelope converted to semitones");
+        EXPECT_EQ (EditorProbe::bar (*editor).message, "Filter envelope converted to semitones");
     }
 }
 
@@ -78,6 +81,7 @@ TEST (EditorCommands, WithoutTheLinearEnvelopeConversionChangesNothing)
     EditorProbe::convertLegacyEnvelope (*editor);
     EXPECT_NEAR (plainValue (*p, "filter_env_semis"), 5.0f, 1e-4f);
     EXPECT_EQ (p->history.currentStack().undo.size(), steps);
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "");
 }
 
 TEST (EditorWindowState, ScaleAndKeyboardSurviveASaveAndReload)

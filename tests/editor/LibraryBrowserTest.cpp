@@ -2,6 +2,7 @@
 #include "BrowserTestKit.h"
 #include "WidgetImages.h"
 
+#include "editor/Expiry.h"
 #include "library/CategoryPill.h"
 
 using namespace browsertest;
@@ -427,6 +428,27 @@ TEST (LibraryBrowser, LibraryChangesRefreshAVisibleBrowserKeepingItsScroll)
     EXPECT_TRUE (b.dirty);
     b.setVisible (true);
     EXPECT_FALSE (b.dirty);
+}
+
+// The millisecond counter wraps after about 49.7 days: a message set just before the wrap lives
+// its 4 s across it, neither vanishing at once nor staying for ever.
+TEST (LibraryBrowser, TransientMessageLivesItsTimeAcrossTheCounterWrap)
+{
+    Rig rig;
+    auto& b = *rig.browser;
+    for (const juce::uint32 setAt : { 1000u, 0xffffff00u, 0xfffff060u, 0xffffffffu })
+    {
+        SCOPED_TRACE (setAt);
+        b.transientMessage = "Preset file is missing - rescanning library";
+        b.transientExpiryMs = Expiry::after (setAt, 4000);
+        for (const juce::uint32 later : { 0u, 1u, 10u, 3999u })
+        {
+            b.expireTransientMessage (setAt + later);
+            EXPECT_TRUE (b.transientMessage.isNotEmpty()) << later;
+        }
+        b.expireTransientMessage (setAt + 4000u);
+        EXPECT_TRUE (b.transientMessage.isEmpty());
+    }
 }
 
 TEST (LibraryBrowser, TransientMessageExpiresAtTheFirstTickAfterItsTime)

@@ -150,6 +150,29 @@ TEST_F (PresetStepping, ThreeLoadsAndARevertInOneOpeningAreOneUndoStep)
     EXPECT_EQ (undo.size(), before + 2);
 }
 
+// Revert brings back an edited sound: the EDITED mark shows with it, not up to six ticks later.
+TEST_F (PresetStepping, RevertShowsTheEditedMarkAtOnce)
+{
+    auto* cutoff = p->apvts.getParameter ("filter_cutoff");
+    cutoff->setValueNotifyingHost (cutoff->getValue() * 0.5f);
+    for (int i = 0; i < 6; ++i)
+        EditorProbe::tick (*editor);
+    ASSERT_TRUE (EditorProbe::editedFlag (*editor));
+
+    EditorProbe::presetDisplay (*editor).triggerClick();
+    testkit::pumpMessages (5);
+    ASSERT_TRUE (browser.isVisible());
+    browser.callbacks.onLoad (factory ("Glass Bell"));
+    for (int i = 0; i < 6; ++i)
+        EditorProbe::tick (*editor);
+    ASSERT_FALSE (EditorProbe::editedFlag (*editor));
+    ASSERT_FALSE ((bool) EditorProbe::presetDisplay (*editor).getProperties()["edited"]);
+
+    browser.callbacks.onRevert();
+    EXPECT_TRUE (EditorProbe::editedFlag (*editor));
+    EXPECT_TRUE ((bool) EditorProbe::presetDisplay (*editor).getProperties()["edited"]);
+}
+
 TEST_F (PresetStepping, AMissingOrUnreadableFileSaysSoAndRescans)
 {
     const auto root = library.getPresetsRoot();
