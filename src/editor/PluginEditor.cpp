@@ -47,10 +47,9 @@ CorvelleAudioProcessorEditor::CorvelleAudioProcessorEditor (CorvelleAudioProcess
 
     addMouseListener (this, true);
 
-    const auto& state = processor.apvts.state;
-    keyboardVisible = state.hasProperty ("uiKeyboard") ? (bool) state.getProperty ("uiKeyboard") : true;
-    const auto requestedScale = (float) (state.hasProperty ("uiScale") ? (double) state.getProperty ("uiScale")
-                                                                        : (double) defaultScale);
+    const auto stored = processor.getWindowState();
+    keyboardVisible = stored.uiKeyboard.value_or (true);
+    const auto requestedScale = (float) stored.uiScale.value_or ((double) defaultScale);
 
     processor.onHistoryStatus = [this] (const juce::String& text)
     {

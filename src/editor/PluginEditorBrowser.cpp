@@ -51,11 +51,7 @@ void CorvelleAudioProcessorEditor::openBrowser()
         return;
     openingSound = processor.captureSoundSnapshot();
     ++browseCount;
-    // The sound playing, as the library names it: its stored id, else the factory preset of its name.
-    auto playing = processor.apvts.state.getProperty ("presetId").toString();
-    if (playing.isEmpty() && factoryNames.contains (processor.getCurrentPresetName()))
-        playing = "factory:" + processor.getCurrentPresetName();
-    browser->setCurrentPreset (playing);
+    browser->setCurrentPreset (currentPresetId());
     browser->setVisible (true);
     browser->toFront (false);
     browser->refresh (false);

@@ -8,11 +8,7 @@
 
 void CorvelleAudioProcessorEditor::setCurrentPresetId (const juce::String& id)
 {
-    auto& state = processor.apvts.state;
-    if (id.isEmpty())
-        state.removeProperty ("presetId", nullptr);
-    else
-        state.setProperty ("presetId", id, nullptr);
+    processor.setPresetId (id);
     updatePresetBar();
 }
 
@@ -81,8 +77,7 @@ void CorvelleAudioProcessorEditor::savePresetDialog()
 
 void CorvelleAudioProcessorEditor::savePresetFile (const juce::File& file)
 {
-    processor.apvts.state.setProperty ("presetName", CorvelleAudioProcessor::prettyPresetName (file.getFileNameWithoutExtension()),
-                                       nullptr);
+    processor.setPresetName (CorvelleAudioProcessor::prettyPresetName (file.getFileNameWithoutExtension()));
     if (PresetFiles::write (processor, file))
     {
         processor.capturePresetBaseline();

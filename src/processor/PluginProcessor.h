@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CorvelleAudioProcessor : public juce::AudioProcessor,
@@ -154,11 +155,23 @@ public:
     // The library id of the loaded sound as the state tree holds it ("presetId"), read under the
     // state lock for the same reason; empty when there is none.
     juce::String getPresetId() const;
+    // Sets "presetId" (removed when id is empty) and the sound's "presetName" under the state
+    // lock, so a host saving or restoring on its own thread never copies a tree half written.
+    void setPresetId (const juce::String& id);
+    void setPresetName (const juce::String& name);
     static const juce::StringArray& getSessionPropertyNames();
     // The window's scale and keyboard choice, kept in the state for its next opening and the
     // project. Written under the state lock, so a host saving on its own thread copies a
     // consistent tree.
     void setWindowState (double uiScale, bool uiKeyboard);
+    // The window's stored scale and keyboard choice, read under the state lock; empty when the
+    // state holds none.
+    struct WindowState
+    {
+        std::optional<double> uiScale;
+        std::optional<bool> uiKeyboard;
+    };
+    WindowState getWindowState() const;
 
     // Presets (factory list in list order; index 7 is "Init").
     bool loadPresetXml (const juce::XmlElement& root, const juce::String& name);

@@ -247,6 +247,32 @@ juce::String CorvelleAudioProcessor::getPresetId() const
     return apvts.state.getProperty ("presetId").toString();
 }
 
+void CorvelleAudioProcessor::setPresetId (const juce::String& id)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    if (id.isEmpty())
+        apvts.state.removeProperty ("presetId", nullptr);
+    else
+        apvts.state.setProperty ("presetId", id, nullptr);
+}
+
+void CorvelleAudioProcessor::setPresetName (const juce::String& name)
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    apvts.state.setProperty ("presetName", name, nullptr);
+}
+
+CorvelleAudioProcessor::WindowState CorvelleAudioProcessor::getWindowState() const
+{
+    const std::lock_guard<std::mutex> lock (stateMutex);
+    WindowState w;
+    if (apvts.state.hasProperty ("uiScale"))
+        w.uiScale = (double) apvts.state.getProperty ("uiScale");
+    if (apvts.state.hasProperty ("uiKeyboard"))
+        w.uiKeyboard = (bool) apvts.state.getProperty ("uiKeyboard");
+    return w;
+}
+
 void CorvelleAudioProcessor::setWindowState (double uiScale, bool uiKeyboard)
 {
     const std::lock_guard<std::mutex> lock (stateMutex);

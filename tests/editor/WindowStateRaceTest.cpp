@@ -69,3 +69,69 @@ TEST (EditorWindowState, AStateLoadRacingTheTimerReadsWholeValues)
     EXPECT_EQ (EditorProbe::currentPresetId (*editor), "User/Racing.preset");
     EXPECT_EQ (EditorProbe::presetDisplay (*editor).getButtonText(), "Racing");
 }
+
+// A host saving and restoring the project on its own thread, without pause, while the user loads
+// presets from the browser, a file and Init, saves a preset, opens and closes the browser, and
+// closes and reopens the window: every access of the window to the state tree takes the state
+// lock, so under ThreadSanitizer nothing races, and every saved project and preset file is whole.
+TEST (EditorWindowState, AHostSavingAndRestoringRacesLoadsSavesTheBrowserAndRebuilds)
+{
+    auto p = makeProcessor();
+    const auto& library = p->presetLibrary->library;
+    const int bell = library.indexOfId ("factory:Glass Bell"), bass = library.indexOfId ("factory:Rubber Acid Bass");
+    ASSERT_GE (bell, 0);
+    ASSERT_GE (bass, 0);
+    const auto folder = library.getPresetsRoot().getChildFile ("Race");
+
+    juce::MemoryBlock project;
+    p->apvts.state.setProperty ("presetId", "factory:Init", nullptr);
+    p->apvts.state.setProperty ("uiScale", 1.0, nullptr);
+    p->getStateInformation (project);
+
+    std::atomic<bool> done { false };
+    std::atomic<int> rounds { 0 }, unreadable { 0 };
+    std::thread host ([&] {
+        while (! done.load())
+        {
+            juce::MemoryBlock block;
+            p->getStateInformation (block);
+            const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+            if (xml == nullptr || xml->getNumChildElements() != p->getParameters().size())
+                unreadable.fetch_add (1);
+            p->setStateInformation (project.getData(), (int) project.getSize());
+            rounds.fetch_add (1);
+        }
+    });
+
+    juce::StringArray saved;
+    for (int opening = 0; opening < 4 || rounds.load() < 20; ++opening)
+    {
+        auto editor = openEditor (*p);
+        EditorProbe::loadEntry (*editor, bell);
+        EditorProbe::toggleBrowser (*editor);
+        EditorProbe::loadEntry (*editor, bass);
+        EditorProbe::tick (*editor);
+        EditorProbe::toggleBrowser (*editor);
+        const auto file = folder.getChildFile ("Race " + juce::String (opening) + ".preset");
+        EditorProbe::savePresetFile (*editor, file);
+        saved.add (file.getFullPathName());
+        EditorProbe::loadPresetFile (*editor, file);
+        EditorProbe::loadInitPatch (*editor);
+        EditorProbe::tick (*editor);
+        if (opening > 200)
+            break;
+    }
+    done = true;
+    host.join();
+
+    EXPECT_EQ (unreadable.load(), 0);
+    for (const auto& path : saved)
+    {
+        const auto xml = juce::XmlDocument::parse (juce::File (path));
+        ASSERT_NE (xml, nullptr) << path;
+        EXPECT_EQ (xml->getNumChildElements(), p->getParameters().size()) << path;
+        for (const auto& name : CorvelleAudioProcessor::getSessionPropertyNames())
+            EXPECT_FALSE (xml->hasAttribute (name)) << path << " " << name;
+    }
+    folder.deleteRecursively();
+}
