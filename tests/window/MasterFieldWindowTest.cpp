@@ -16,6 +16,11 @@ protected:
         EditorOnScreen::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // No window manager hands the window the X input focus here: the test gives it, as a
+        // musician's click on the title bar would, so the keys sent below reach this window.
+        XSetInputFocus (input.display, (Window) (juce::pointer_sized_uint) editor->getWindowHandle(), RevertToParent, CurrentTime);
+        XSync (input.display, False);
+        testkit::pumpMessages (100);
         // The X window takes the input focus first; focus moves inside it at once from then on.
         editor->grabKeyboardFocus();
         testkit::pumpMessages (300);
