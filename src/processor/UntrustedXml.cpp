@@ -1,5 +1,6 @@
 #include "processor/UntrustedXml.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -212,6 +213,35 @@ bool isValidUtf8 (const char* data, size_t size) noexcept
     return true;
 }
 
+// A character reference must name a code point a UTF-8 string can hold: JUCE's parser writes
+// whatever number it reads (zero, a surrogate, eight hex digits) into the string, and walking such
+// a string reads past its end.
+bool characterReferencesValid (const char* data, size_t size) noexcept
+{
+    for (size_t i = 0; i + 1 < size; ++i)
+    {
+        if (data[i] != '&' || data[i + 1] != '#')
+            continue;
+        size_t j = i + 2;
+        const bool hex = j < size && (data[j] == 'x' || data[j] == 'X');
+        j += hex ? 1 : 0;
+        const size_t first = j;
+        uint32_t code = 0;
+        for (; j < size && data[j] != ';'; ++j)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (Byte) data[j])
+                                  : (data[j] >= '0' && data[j] <= '9' ? data[j] - '0' : -1);
+            if (digit < 0 || j - first >= 8)
+                return false;
+            code = code * (hex ? 16u : 10u) + (uint32_t) digit;
+        }
+        if (j == size || j == first || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i = j;
+    }
+    return true;
+}
+
 bool xmlShapeWithinLimits (const char* data, size_t size, const XmlBounds& bounds) noexcept
 {
     return ShapeScan (data, size, bounds).run();
@@ -223,7 +253,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* data, size_t si
         return nullptr;
     if (const void* zero = std::memchr (data, 0, size))
         size = (size_t) (static_cast<const char*> (zero) - data);
-    if (size == 0 || ! isValidUtf8 (data, size) || ! xmlShapeWithinLimits (data, size, bounds))
+    if (size == 0 || ! isValidUtf8 (data, size) || ! characterReferencesValid (data, size)
+        || ! xmlShapeWithinLimits (data, size, bounds))
         return nullptr;
 
     // Parsed from text, never from a file: the parser then has no folder to resolve outside

@@ -39,6 +39,10 @@ size_t utf8SequenceLength (const unsigned char* p, size_t left) noexcept;
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool isValidUtf8 (const char* data, size_t size) noexcept;
 
+// True when every character reference ("&#65;", "&#x41;") is complete and names a code point
+// other than zero, a surrogate or one past U+10FFFF.
+bool characterReferencesValid (const char* data, size_t size) noexcept;
+
 // True when the markup nests at most maxDepth elements deep, holds at most maxElements elements,
 // ends every comment, section and tag it opens, and declares no document type or entities.
 bool xmlShapeWithinLimits (const char* data, size_t size, const XmlBounds& bounds = {}) noexcept;

@@ -257,3 +257,31 @@ TEST (UntrustedDocuments, CeilingIsSavedWithoutANegativeZero)
         EXPECT_EQ (xml->getStringAttribute ("limiterCeiling"), text) << ceiling;
     }
 }
+
+TEST (UntrustedDocuments, CharacterReferencesNameCodePointsAStringCanHold)
+{
+    // JUCE's parser writes any number it reads into the string; these would leave text that
+    // reading walks past the end of.
+    const struct
+    {
+        const char* reference;
+        bool parses;
+    } cases[] = {
+        { "&#65;", true },          { "&#x41;", true },       { "&#x1F600;", true },   { "&#10;", true },
+        { "&#x10FFFF;", true },     { "&#0;", false },        { "&#x0;", false },      { "&#xD800;", false },
+        { "&#xDFFF;", false },      { "&#x110000;", false },  { "&#xFFFFFFFF;", false }, { "&#99999999;", false },
+        { "&#x;", false },          { "&#;", false },         { "&#x4G;", false },     { "&#x1a0&amp;", false },
+        { "&#x000000041;", false }, { "&#65", false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String (R"(<PARAMETERS presetName="a)") + c.reference + R"(b"/>)";
+        tw::test::saveSeed ("StateFuzzer", text);
+        const auto root = Corvelle::parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        EXPECT_EQ (root != nullptr, c.parses) << c.reference;
+        if (root != nullptr)
+        {
+            EXPECT_TRUE (root->getStringAttribute ("presetName").toStdString().size() >= 3) << c.reference;
+        }
+    }
+}
