@@ -33,6 +33,33 @@ struct Window
     }
 };
 
+// The window of a processor that a live host (48 kHz, 512-sample blocks, ECO) plays: 16 held
+// voices, or silence with the transport running.
+struct PlayingWindow : Window
+{
+    static OfflineHost::Settings liveSettings()
+    {
+        OfflineHost::Settings s;
+        s.sampleRate = 48000.0;
+        s.blockSize = 512;
+        s.offline = false;
+        return s;
+    }
+
+    OfflineHost host { processor, liveSettings() };
+
+    explicit PlayingWindow (bool voices)
+    {
+        processor.qualityLevel.store (Corvelle::Quality::ECO);
+        host.prepare();
+        std::vector<TimedMidi> notes;
+        if (voices)
+            for (int i = 0; i < 16; ++i)
+                notes.push_back ({ 0, juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100) });
+        host.render (notes, 512);
+    }
+};
+
 void paintWindow (benchmark::State& state, bool rebuildChrome)
 {
     Window w;
@@ -49,18 +76,8 @@ void paintWindow (benchmark::State& state, bool rebuildChrome)
 // between ticks (the rendering itself is not timed).
 void timerTickWith16Voices (benchmark::State& state, bool paint)
 {
-    Window w;
-    OfflineHost::Settings s;
-    s.sampleRate = 48000.0;
-    s.blockSize = 512;
-    s.offline = false;
-    w.processor.qualityLevel.store (Corvelle::Quality::ECO);
-    OfflineHost host (w.processor, s);
-    host.prepare();
-    std::vector<TimedMidi> notes;
-    for (int i = 0; i < 16; ++i)
-        notes.push_back ({ 0, juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100) });
-    host.render (notes, 512);
+    PlayingWindow w (true);
+    auto& host = w.host;
     auto& editor = static_cast<CorvelleAudioProcessorEditor&> (*w.editor);
     w.paint();
 
@@ -81,19 +98,8 @@ void timerTickWith16Voices (benchmark::State& state, bool paint)
 // repaints.
 void tickAndItsRepaint (benchmark::State& state, bool voices)
 {
-    Window w;
-    OfflineHost::Settings s;
-    s.sampleRate = 48000.0;
-    s.blockSize = 512;
-    s.offline = false;
-    w.processor.qualityLevel.store (Corvelle::Quality::ECO);
-    OfflineHost host (w.processor, s);
-    host.prepare();
-    std::vector<TimedMidi> notes;
-    if (voices)
-        for (int i = 0; i < 16; ++i)
-            notes.push_back ({ 0, juce::MidiMessage::noteOn (1, 40 + 3 * i, (juce::uint8) 100) });
-    host.render (notes, 512);
+    PlayingWindow w (voices);
+    auto& host = w.host;
     auto& editor = static_cast<CorvelleAudioProcessorEditor&> (*w.editor);
     auto& recorder = RepaintRecorder::attach (editor);
     w.paint();

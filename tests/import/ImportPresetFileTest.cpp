@@ -1,5 +1,6 @@
 // The preset files an import writes: safe names inside the import folder, numbered names beside a
 // different preset, nothing for an identical one, documents the plug-in loads, no partial files.
+#include "common/FileSizeLimit.h"
 #include "ImportTestKit.h"
 #include "import/ImportPresetFile.h"
 #include "processor/PluginProcessor.h"
@@ -200,7 +201,7 @@ TEST_F (PresetFiles, AFullDiskLeavesNoPartialFile)
     juce::File written;
     PresetWrite result;
     {
-        const importkit::FileSizeLimit full (4096);
+        const testkit::ScopedFileSizeLimit full (4096);
         result = writeImportedPreset (job ("Second"), imported, context, written, reason);
     }
 

@@ -1,5 +1,6 @@
 // One import run from chosen files to preset files: what it keeps, drops and counts, where it
 // writes, that the sounds come out at the factory loudness, and how it stops.
+#include "common/FileSizeLimit.h"
 #include "ImportTestKit.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportGraveyard.h"
@@ -183,7 +184,7 @@ TEST_F (ImportRun, AFullDiskIsReportedAndLeavesNoPartialFile)
 
     Summary s;
     {
-        const importkit::FileSizeLimit full (4096);
+        const testkit::ScopedFileSizeLimit full (4096);
         s = run();
     }
 

@@ -17,10 +17,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <functional>
 #include <map>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -60,31 +58,6 @@ inline void runOnThreads (const std::vector<std::function<void()>>& tasks)
         t.join();
     pumpMessages();
 }
-
-// While it lives, no file of this process grows beyond bytes: writes past it fail as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &old);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit small = old;
-        small.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &small);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit (RLIMIT_FSIZE, &old);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit (const FileSizeLimit&) = delete;
-    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
-
-private:
-    rlimit old {};
-    void (*previousHandler) (int) = nullptr;
-};
 
 // A factory preset completed as a loaded preset would be.
 inline Values factoryValues (int index)
