@@ -8,6 +8,20 @@ using namespace browsertest;
 
 namespace
 {
+// Clicks the first sidebar row that matches, handing over a copy as the sidebar's own click does:
+// the click rebuilds the sidebar's rows.
+template <typename Matches>
+void clickSidebarRow (LibraryBrowser& browser, Matches matches)
+{
+    for (const auto& item : browser.sidebar->items)
+        if (matches (item))
+        {
+            const auto clicked = item;
+            browser.sidebar->onItemClicked (clicked);
+            return;
+        }
+}
+
 // A browser whose owner notes every load as the window does, showing the Recent view of five
 // presets loaded A first and E last.
 struct RecentRig : Rig
@@ -36,9 +50,7 @@ struct RecentRig : Rig
 
     void enterView (int scope)
     {
-        for (const auto& item : browser->sidebar->items)
-            if (! item.header && ! item.isCategory && item.scope == scope)
-                browser->sidebar->onItemClicked (item);
+        clickSidebarRow (*browser, [scope] (const auto& item) { return ! item.header && ! item.isCategory && item.scope == scope; });
     }
 
     juce::String shown() const
@@ -105,9 +117,7 @@ TEST (BrowserRecentView, TheNewOrderShowsWhenTheViewIsEnteredOrTheBrowserOpens)
         EXPECT_EQ (rig.shown(), "CEDBA");
         // Choosing a category inside the view keeps the order held.
         rig.click (4);  // A
-        for (const auto& item : rig.browser->sidebar->items)
-            if (item.isCategory && item.category == 1)
-                rig.browser->sidebar->onItemClicked (item);
+        clickSidebarRow (*rig.browser, [] (const auto& item) { return item.isCategory && item.category == 1; });
         EXPECT_EQ (rig.browser->query.category, 1);
         EXPECT_EQ (rig.shown(), "CEDBA");
     }
@@ -151,9 +161,7 @@ TEST (BrowserRecentView, PreviousAndNextWalkTheRowsInTheOrderShown)
         EditorProbe::presetDisplay (*editor).triggerClick();  // opens
         testkit::pumpMessages (5);
         ASSERT_TRUE (browser.isVisible());
-        for (const auto& item : browser.sidebar->items)
-            if (! item.header && ! item.isCategory && item.scope == PresetLibrary::scopeRecent)
-                browser.sidebar->onItemClicked (item);
+        clickSidebarRow (browser, [] (const auto& item) { return ! item.header && ! item.isCategory && item.scope == PresetLibrary::scopeRecent; });
         juce::StringArray shown;
         for (int row = 0; row < browser.getNumRows(); ++row)
             shown.add (browser.entryForRow (row)->id);
