@@ -1,5 +1,5 @@
 // The preset browser over 5,000 presets: one typed character refilters the list and repaints the
-// browser (list rows, sidebar counts, chips, inspector) into an image at the design size.
+// browser (list rows, sidebar counts, chips, details panel) into an image at the design size.
 #include "editor/StudioLookAndFeel.h"
 #include "library/BrowserSearchEditor.h"
 #include "library/LibraryBrowser.h"

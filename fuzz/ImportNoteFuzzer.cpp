@@ -1,4 +1,4 @@
-// The browser's inspector reads the import notes from the root tag of any preset file it shows.
+// The browser's details panel reads the import notes from the root tag of any preset file it shows.
 #include "library/ImportNoteLines.h"
 
 #include <cstddef>

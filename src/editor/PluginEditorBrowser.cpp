@@ -77,7 +77,7 @@ void CorvelleAudioProcessorEditor::centreBrowserOnCurrentPreset()
     if (rows > visible)
         position = juce::jlimit (0.0, 1.0, (double) (row - visible / 2) / (double) (rows - visible));
     browser->list.setVerticalPosition (position);
-    browser->updateInspector (false);
+    browser->updateDetails (false);
 }
 
 void CorvelleAudioProcessorEditor::closeBrowser()
@@ -156,7 +156,7 @@ void CorvelleAudioProcessorEditor::revertToOpeningSound()
     if (browser->dirty)
         browser->refresh (true);
     browser->selectRowSilently (browser->rowOfEntry (index), true);
-    browser->updateInspector (false);
+    browser->updateDetails (false);
     browser->list.repaint();
 }
 

@@ -59,7 +59,7 @@ void CorvelleAudioProcessorEditor::stepPreset (int delta)
         if (browser->dirty)
             browser->refresh (true);
         browser->selectRowSilently (browser->rowOfEntry (target), true);
-        browser->updateInspector (false);
+        browser->updateDetails (false);
         browser->list.repaint();
     }
     if (! inList)

@@ -51,7 +51,7 @@ void CorvelleAudioProcessorEditor::showCurrentPresetInBrowser()
         browser->refresh (true);
     const int index = library.indexOfId (currentPresetId());
     browser->selectRowSilently (index >= 0 ? browser->rowOfEntry (index) : -1, true);
-    browser->updateInspector (false);
+    browser->updateDetails (false);
     browser->list.repaint();
 }
 

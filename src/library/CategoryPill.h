@@ -3,7 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 // The small rounded label of a preset category in the category's colour: in every result row and
-// under the inspector's preset name. leftCentre is the pill's left edge at its vertical centre.
+// under the details panel's preset name. leftCentre is the pill's left edge at its vertical centre.
 void drawCategoryPill (juce::Graphics& g, juce::Point<float> leftCentre, int category, float height, float maxWidth,
                        float textHeight);
 

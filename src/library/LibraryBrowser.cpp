@@ -4,7 +4,7 @@
 #include "editor/Expiry.h"
 #include "editor/UiTheme.h"
 #include "library/BrowserChipBar.h"
-#include "library/BrowserInspector.h"
+#include "library/BrowserDetailsPanel.h"
 #include "library/BrowserListHeader.h"
 #include "library/BrowserSearchEditor.h"
 #include "library/BrowserSidebar.h"
@@ -111,8 +111,8 @@ void LibraryBrowser::buildChildren()
     clearFiltersButton.onClick = [this] { clearFilters(); };
     addChildComponent (clearFiltersButton);
 
-    inspector = std::make_unique<Inspector> (*this);
-    addAndMakeVisible (*inspector);
+    detailsPanel = std::make_unique<DetailsPanel> (*this);
+    addAndMakeVisible (*detailsPanel);
 
     const auto footerButton = [this] (juce::TextButton& b, const char* text, const char* tip, std::function<void()>& action)
     {
@@ -137,7 +137,7 @@ void LibraryBrowser::resized()
     auto area = getLocalBounds();
     footerArea = area.removeFromBottom (r (48));
     sidebarArea = area.removeFromLeft (r (232));
-    inspectorArea = area.removeFromRight (r (300));
+    detailsArea = area.removeFromRight (r (300));
 
     sidebar->fontScale = s;
     sidebar->setBounds (sidebarArea);
@@ -156,7 +156,7 @@ void LibraryBrowser::resized()
     list.getViewport()->setScrollBarThickness (r (9));
 
     clearFiltersButton.setBounds (listArea.getX() + listArea.getWidth() / 2 - r (70), listArea.getY() + r (150), r (140), r (30));
-    inspector->setBounds (inspectorArea);
+    detailsPanel->setBounds (detailsArea);
     layoutFooter();
 }
 
@@ -285,7 +285,7 @@ void LibraryBrowser::libraryChanged()
     currentIndex = library.indexOfId (currentId);
     if (isVisible())
         refresh (true);
-    updateInspector (true);
+    updateDetails (true);
     repaint (footerArea);
 }
 

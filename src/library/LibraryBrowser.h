@@ -33,7 +33,7 @@ public:
     class SearchEditor;
     class ChipBar;
     class ListHeader;
-    class Inspector;
+    class DetailsPanel;
 
     static constexpr int loadDelayMs = 110;
     static constexpr int timerPeriodMs = 125;
@@ -70,8 +70,8 @@ public:
     // Rebuilds list, sidebar, chips, bank box and hint from the query; keepScroll leaves the list
     // where it is (changes the user did not cause), otherwise the kept row or the top is shown.
     void refresh (bool keepScroll);
-    // Chooses the entry the inspector shows; force recomputes its similar sounds and notes.
-    void updateInspector (bool force);
+    // Chooses the entry the details panel shows; force recomputes its similar sounds and notes.
+    void updateDetails (bool force);
     // Selects a row (or none, for an invalid row) without scheduling a load.
     void selectRowSilently (int row, bool scrollIntoView);
     // The preset now playing, by library id.
@@ -116,10 +116,10 @@ public:
     std::unique_ptr<ListHeader> listHeader;
     juce::ListBox list;
     juce::TextButton clearFiltersButton;
-    std::unique_ptr<Inspector> inspector;
+    std::unique_ptr<DetailsPanel> detailsPanel;
     juce::TextButton importButton, saveButton, revertButton, doneButton;
 
-    juce::Rectangle<int> sidebarArea, listArea, inspectorArea, footerArea, countArea;
+    juce::Rectangle<int> sidebarArea, listArea, detailsArea, footerArea, countArea;
 
 private:
     void buildChildren();
@@ -137,7 +137,7 @@ private:
     void removeRecognisedWords (int filterIndex);
     void clearFilters();
 
-    // A load asked for now: cancels pending delayed loads, calls onLoad, updates the inspector.
+    // A load asked for now: cancels pending delayed loads, calls onLoad, updates the details panel.
     void requestLoad (int entryIndex);
     void repaintRow (int row);
     bool isInsideList (const juce::Component* c) const;

@@ -3,7 +3,7 @@
 
 #include "editor/PaintHelpers.h"
 #include "editor/UiTheme.h"
-#include "library/BrowserInspector.h"
+#include "library/BrowserDetailsPanel.h"
 #include "library/CategoryPill.h"
 
 using namespace PaintHelpers;
@@ -118,7 +118,7 @@ void LibraryBrowser::requestLoad (int entryIndex)
     ++loadToken;
     if (callbacks.onLoad)
         callbacks.onLoad (entryIndex);
-    updateInspector (false);
+    updateDetails (false);
 }
 
 void LibraryBrowser::listBoxItemClicked (int row, const juce::MouseEvent& e)
@@ -159,7 +159,7 @@ void LibraryBrowser::selectedRowsChanged (int lastRowSelected)
         return;
     const auto* e = entryForRow (lastRowSelected);
     selectedId = e != nullptr ? e->id : juce::String();
-    updateInspector (false);
+    updateDetails (false);
     // A selection made with the mouse loads through its click, at once.
     if (e != nullptr && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         scheduleLoad (selectedId);
@@ -194,7 +194,7 @@ void LibraryBrowser::scheduleLoad (const juce::String& id)
         if (index >= 0 && safe->callbacks.onLoad)
             safe->callbacks.onLoad (index);
         if (safe != nullptr)
-            safe->updateInspector (false);
+            safe->updateDetails (false);
     });
 }
 
@@ -209,7 +209,7 @@ void LibraryBrowser::moveSelection (int delta)
     if (start < 0)
         start = delta < 1 ? n : -1;
     selectRowSilently (juce::jlimit (0, n - 1, start + delta), true);
-    updateInspector (false);
+    updateDetails (false);
     scheduleLoad (selectedId);
 }
 
@@ -239,6 +239,6 @@ void LibraryBrowser::setCurrentPreset (const juce::String& id)
     currentId = id;
     currentIndex = index;
     list.repaint();
-    updateInspector (false);
-    inspector->repaint();
+    updateDetails (false);
+    detailsPanel->repaint();
 }

@@ -26,7 +26,7 @@ void LibraryBrowser::refresh (bool keepScroll)
     const int shownTotal = (int) library.entries.size() - library.initCount;
     searchBox->setTextToShowWhenEmpty ("Search " + UiTheme::withThousands (shownTotal) + " presets" + juce::String::fromUTF8 ("\xe2\x80\xa6"),
                                        UiTheme::textLo);
-    updateInspector (false);
+    updateDetails (false);
     list.repaint();
     repaint();
 }

@@ -5,7 +5,7 @@
 #include "common/MessagePump.h"
 #include "editor/StudioLookAndFeel.h"
 #include "library/BrowserChipBar.h"
-#include "library/BrowserInspector.h"
+#include "library/BrowserDetailsPanel.h"
 #include "library/BrowserListHeader.h"
 #include "library/BrowserSearchEditor.h"
 #include "library/BrowserSidebar.h"

@@ -1,4 +1,4 @@
-// The browser painted at its design size: sidebar, header with the sort marker, count, inspector.
+// The browser painted at its design size: sidebar, header with the sort marker, count, details panel.
 #include "BrowserTestKit.h"
 #include "WidgetImages.h"
 #include "common/FuzzSeeds.h"
@@ -32,8 +32,8 @@ juce::File writePreset (const juce::File& root, const juce::String& id, const ju
     return f;
 }
 
-// The inspector's entry: a bright, wide, long pad with two notes from its import.
-std::vector<Entry> inspectorEntries()
+// The details panel's entry: a bright, wide, long pad with two notes from its import.
+std::vector<Entry> detailsEntries()
 {
     return {
         withFingerprint (entry ("Imported/Diva/Pads/Halo Pad.preset", "Halo Pad", 2, 2048 | 1 | 64 | 32, PresetLibrary::importedKind),
@@ -51,7 +51,7 @@ int countColour (const juce::Image& img, juce::Rectangle<int> area, juce::Colour
 
 TEST (LibraryBrowserPaint, SidebarHeadingsRowsAndHeaderMarkerAtTheDesignSize)
 {
-    Rig rig (inspectorEntries());
+    Rig rig (detailsEntries());
     auto& b = *rig.browser;
     const auto& items = b.sidebar->items;
     ASSERT_TRUE (items[0].header);
@@ -220,11 +220,11 @@ TEST (ImportNoteLines, SplitTrimCapitaliseAndReadOnlyTheRootTag)
     folder.deleteRecursively();
 }
 
-TEST (LibraryBrowserInspector, ShowsTheSelectionWithBarsNotesAndSimilarSoundsThatLoadOnClick)
+TEST (LibraryBrowserDetails, ShowsTheSelectionWithBarsNotesAndSimilarSoundsThatLoadOnClick)
 {
-    Rig rig (inspectorEntries());
+    Rig rig (detailsEntries());
     auto& b = *rig.browser;
-    auto& in = *b.inspector;
+    auto& in = *b.detailsPanel;
     writePreset (rig.library.presetsRoot, "Imported/Diva/Pads/Halo Pad.preset", " filter slope approximated ;; unison spread guessed ");
 
     EXPECT_TRUE (in.shownId.isEmpty());
@@ -235,7 +235,7 @@ TEST (LibraryBrowserInspector, ShowsTheSelectionWithBarsNotesAndSimilarSoundsTha
     EXPECT_EQ (in.favoriteButton.getBounds(), juce::Rectangle<int> (18, 352, 300 - 36, 28));
 
     b.selectRowSilently (rig.rowOf ("Imported/Diva/Pads/Halo Pad.preset"), true);
-    b.updateInspector (false);
+    b.updateDetails (false);
     ASSERT_EQ (in.shownId, "Imported/Diva/Pads/Halo Pad.preset");
     ASSERT_FALSE (in.similarIds.isEmpty());
     EXPECT_EQ (in.similarIds[0], "Pads/Halo Twin.preset");
@@ -251,8 +251,8 @@ TEST (LibraryBrowserInspector, ShowsTheSelectionWithBarsNotesAndSimilarSoundsTha
     EXPECT_EQ (in.favoriteButton.getButtonText(), "Favorite");
 
     const auto img = widgets::paint (b);
-    widgets::keep (img, "browser-inspector");
-    const int x0 = b.inspectorArea.getX(), trackX = x0 + 108, trackW = 300 - 36 - 90;
+    widgets::keep (img, "browser-details");
+    const int x0 = b.detailsArea.getX(), trackX = x0 + 108, trackW = 300 - 36 - 90;
     const auto pad = UiTheme::categoryColour (2);
     // Brightness 255: filled to the track's end in the category colour; Width 3: the 6-pixel minimum;
     // Movement 2: the empty track.

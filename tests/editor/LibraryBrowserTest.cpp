@@ -36,7 +36,7 @@ TEST (LibraryBrowser, LaysOutTheDesignAtScaleOne)
     auto& b = *rig.browser;
     EXPECT_EQ (b.footerArea, juce::Rectangle<int> (0, 620, 1372, 48));
     EXPECT_EQ (b.sidebarArea, juce::Rectangle<int> (0, 0, 232, 620));
-    EXPECT_EQ (b.inspectorArea, juce::Rectangle<int> (1072, 0, 300, 620));
+    EXPECT_EQ (b.detailsArea, juce::Rectangle<int> (1072, 0, 300, 620));
     EXPECT_EQ (b.searchBox->getY(), 15);
     EXPECT_EQ (b.searchBox->getHeight(), 32);
     EXPECT_EQ (b.bankBox.getWidth(), 210);

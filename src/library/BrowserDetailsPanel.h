@@ -4,11 +4,11 @@
 
 // The browser's right column: one entry in detail (selected, or else the one playing), with its
 // character, notes, similar sounds, and buttons for its favourite state and its file.
-class LibraryBrowser::Inspector : public juce::Component,
-                                  public juce::SettableTooltipClient
+class LibraryBrowser::DetailsPanel : public juce::Component,
+                                   public juce::SettableTooltipClient
 {
 public:
-    explicit Inspector (LibraryBrowser& owner);
+    explicit DetailsPanel (LibraryBrowser& owner);
 
     void update();
     void resized() override;

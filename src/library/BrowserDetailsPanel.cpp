@@ -1,11 +1,11 @@
-// The inspector's choice of entry, its similar sounds and notes, buttons and mouse.
-#include "library/BrowserInspector.h"
+// The details panel's choice of entry, its similar sounds and notes, buttons and mouse.
+#include "library/BrowserDetailsPanel.h"
 
 #include "editor/UiTheme.h"
 #include "library/ImportNoteLines.h"
 #include "library/SimilarSounds.h"
 
-LibraryBrowser::Inspector::Inspector (LibraryBrowser& owner) : browser (owner)
+LibraryBrowser::DetailsPanel::DetailsPanel (LibraryBrowser& owner) : browser (owner)
 {
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
@@ -27,13 +27,13 @@ LibraryBrowser::Inspector::Inspector (LibraryBrowser& owner) : browser (owner)
     }
 }
 
-const PresetLibrary::Entry* LibraryBrowser::Inspector::shownEntry() const
+const PresetLibrary::Entry* LibraryBrowser::DetailsPanel::shownEntry() const
 {
     const int i = browser.library.indexOfId (shownId);
     return i >= 0 && (size_t) i < browser.library.entries.size() ? &browser.library.entries[(size_t) i] : nullptr;
 }
 
-void LibraryBrowser::updateInspector (bool force)
+void LibraryBrowser::updateDetails (bool force)
 {
     juce::String candidate;
     if (selectedId.isNotEmpty() && library.indexOfId (selectedId) >= 0)
@@ -41,7 +41,7 @@ void LibraryBrowser::updateInspector (bool force)
     else if (library.indexOfId (currentId) >= 0)
         candidate = currentId;
 
-    auto& in = *inspector;
+    auto& in = *detailsPanel;
     if (force || candidate != in.shownId)
     {
         in.shownId = candidate;
@@ -60,7 +60,7 @@ void LibraryBrowser::updateInspector (bool force)
     in.update();
 }
 
-void LibraryBrowser::Inspector::update()
+void LibraryBrowser::DetailsPanel::update()
 {
     const auto* e = shownEntry();
     const bool favourite = e != nullptr && browser.library.isFavorite (e->id);
@@ -75,7 +75,7 @@ void LibraryBrowser::Inspector::update()
     repaint();
 }
 
-void LibraryBrowser::Inspector::resized()
+void LibraryBrowser::DetailsPanel::resized()
 {
     const int m = browser.r (18), y = browser.r (352), h = browser.r (28), W = getWidth();
     if (revealButton.isVisible())
@@ -88,13 +88,13 @@ void LibraryBrowser::Inspector::resized()
         favoriteButton.setBounds (m, y, W - 2 * m, h);
 }
 
-void LibraryBrowser::Inspector::toggleFavorite()
+void LibraryBrowser::DetailsPanel::toggleFavorite()
 {
     if (const auto* e = shownEntry())
         browser.library.setFavorite (e->id, ! browser.library.isFavorite (e->id));
 }
 
-void LibraryBrowser::Inspector::reveal()
+void LibraryBrowser::DetailsPanel::reveal()
 {
     const auto* e = shownEntry();
     if (e != nullptr && e->kind != PresetLibrary::factoryKind)
@@ -102,7 +102,7 @@ void LibraryBrowser::Inspector::reveal()
 }
 
 //==============================================================================
-int LibraryBrowser::Inspector::similarRowAt (juce::Point<float> p) const
+int LibraryBrowser::DetailsPanel::similarRowAt (juce::Point<float> p) const
 {
     for (size_t i = 0; i < similarRowBounds.size(); ++i)
     {
@@ -113,7 +113,7 @@ int LibraryBrowser::Inspector::similarRowAt (juce::Point<float> p) const
     return -1;
 }
 
-void LibraryBrowser::Inspector::mouseMove (const juce::MouseEvent& e)
+void LibraryBrowser::DetailsPanel::mouseMove (const juce::MouseEvent& e)
 {
     const int row = similarRowAt (e.position);
     if (row == hoverIndex)
@@ -123,7 +123,7 @@ void LibraryBrowser::Inspector::mouseMove (const juce::MouseEvent& e)
     repaint();
 }
 
-void LibraryBrowser::Inspector::mouseExit (const juce::MouseEvent&)
+void LibraryBrowser::DetailsPanel::mouseExit (const juce::MouseEvent&)
 {
     if (hoverIndex == -1)
         return;
@@ -132,7 +132,7 @@ void LibraryBrowser::Inspector::mouseExit (const juce::MouseEvent&)
     repaint();
 }
 
-void LibraryBrowser::Inspector::mouseDown (const juce::MouseEvent& e)
+void LibraryBrowser::DetailsPanel::mouseDown (const juce::MouseEvent& e)
 {
     const int row = similarRowAt (e.position);
     if (row < 0 || row >= similarIds.size())
@@ -148,6 +148,6 @@ void LibraryBrowser::Inspector::mouseDown (const juce::MouseEvent& e)
     if (browser.dirty)
         browser.refresh (true);
     browser.selectRowSilently (browser.rowOfEntry (index), true);
-    browser.updateInspector (false);
+    browser.updateDetails (false);
     browser.list.repaint();
 }

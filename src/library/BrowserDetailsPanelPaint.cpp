@@ -1,5 +1,5 @@
-// The inspector's column: caption, name, category, tags, fingerprint bars, notes, similar sounds.
-#include "library/BrowserInspector.h"
+// The details panel's column: caption, name, category, tags, fingerprint bars, notes, similar sounds.
+#include "library/BrowserDetailsPanel.h"
 
 #include "editor/PaintHelpers.h"
 #include "editor/StudioLookAndFeel.h"
@@ -34,7 +34,7 @@ void heading (juce::Graphics& g, const char* text, juce::Colour colour, float s,
 }
 } // namespace
 
-void LibraryBrowser::Inspector::paint (juce::Graphics& g)
+void LibraryBrowser::DetailsPanel::paint (juce::Graphics& g)
 {
     const float s = browser.fontScale, W = (float) getWidth(), H = (float) getHeight();
     g.setColour (alpha (juce::Colours::black, 0x2e));
@@ -65,7 +65,7 @@ void LibraryBrowser::Inspector::paint (juce::Graphics& g)
     juce::ignoreUnused (W);
 }
 
-void LibraryBrowser::Inspector::paintHeader (juce::Graphics& g, const PresetLibrary::Entry& e, float& y) const
+void LibraryBrowser::DetailsPanel::paintHeader (juce::Graphics& g, const PresetLibrary::Entry& e, float& y) const
 {
     const float s = browser.fontScale, W = (float) getWidth(), cw = W - 36.0f * s;
     const bool playing = shownId == browser.currentId;
@@ -99,7 +99,7 @@ void LibraryBrowser::Inspector::paintHeader (juce::Graphics& g, const PresetLibr
     y += 28.0f * s;  // the bank line's top: the tags start below it
 }
 
-void LibraryBrowser::Inspector::paintTags (juce::Graphics& g, const PresetLibrary::Entry& e, float yb) const
+void LibraryBrowser::DetailsPanel::paintTags (juce::Graphics& g, const PresetLibrary::Entry& e, float yb) const
 {
     const float s = browser.fontScale, W = (float) getWidth(), cw = W - 36.0f * s, chipH = 20.0f * s;
     std::vector<int> tags;
@@ -140,7 +140,7 @@ void LibraryBrowser::Inspector::paintTags (juce::Graphics& g, const PresetLibrar
                                      StudioLookAndFeel::ChipStyle::plain, false, 10.5f * s);
 }
 
-void LibraryBrowser::Inspector::paintFingerprint (juce::Graphics& g, const PresetLibrary::Entry& e) const
+void LibraryBrowser::DetailsPanel::paintFingerprint (juce::Graphics& g, const PresetLibrary::Entry& e) const
 {
     static const std::pair<const char*, int> bars[] = { { "Brightness", 0 }, { "Attack", 1 }, { "Length", 2 },
                                                         { "Width", 5 },      { "Movement", 6 }, { "Space", 7 } };
@@ -170,7 +170,7 @@ void LibraryBrowser::Inspector::paintFingerprint (juce::Graphics& g, const Prese
     }
 }
 
-float LibraryBrowser::Inspector::paintNotes (juce::Graphics& g) const
+float LibraryBrowser::DetailsPanel::paintNotes (juce::Graphics& g) const
 {
     const float s = browser.fontScale, cw = (float) getWidth() - 36.0f * s;
     if (noteLines.isEmpty())
@@ -197,7 +197,7 @@ float LibraryBrowser::Inspector::paintNotes (juce::Graphics& g) const
     return y;
 }
 
-void LibraryBrowser::Inspector::paintSimilar (juce::Graphics& g, float y)
+void LibraryBrowser::DetailsPanel::paintSimilar (juce::Graphics& g, float y)
 {
     const float s = browser.fontScale, H = (float) getHeight(), cw = (float) getWidth() - 36.0f * s;
     heading (g, "SIMILAR SOUNDS", UiTheme::textLo, s, y, cw);
