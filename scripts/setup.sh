@@ -13,7 +13,7 @@ packages=(
   libebur128-dev lilv-utils libxtst-dev
   valgrind
   libhwy-dev
-  xvfb xauth x11-apps x11-utils imagemagick
+  xvfb xauth x11-apps x11-utils imagemagick xdotool
 )
 
 missing=()
