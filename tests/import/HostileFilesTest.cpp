@@ -3,7 +3,6 @@
 #include "common/FuzzSeeds.h"
 #include "import/Cbor.h"
 #include "import/ImportFixtures.h"
-#include "import/ImportFrontEnd.h"
 #include "import/ImportNames.h"
 #include "import/SerumContainer.h"
 #include "import/SerumFixtures.h"
@@ -20,22 +19,15 @@ using tw::test::CborWriter;
 
 namespace
 {
-struct Imported
-{
-    bool ok;
-    juce::String error;
-    std::vector<Patch> patches;
-};
+using importfixture::ImportOutcome;
 
-Imported importFile (const juce::String& fileName, const juce::MemoryBlock& bytes)
+ImportOutcome importFile (const juce::String& fileName, const juce::MemoryBlock& bytes)
 {
     importfixture::seedImportData (fileName, bytes);
-    Imported r;
-    r.ok = importData (fileName, bytes, "Bank", r.patches, r.error);
-    return r;
+    return importfixture::importBytes (fileName, bytes);
 }
 
-Imported importSerum (const Bytes& payload, const juce::String& metadata = "{\"presetName\": \"Test Sound\"}")
+ImportOutcome importSerum (const Bytes& payload, const juce::String& metadata = "{\"presetName\": \"Test Sound\"}")
 {
     const auto file = tw::test::serumFile (payload, metadata);
     tw::test::saveSeed ("SerumFuzzer", tw::test::toBlock (file));

@@ -1,6 +1,7 @@
 #include "import/ImportFixtures.h"
 
 #include "common/FuzzSeeds.h"
+#include "import/ImportFrontEnd.h"
 
 #include <gtest/gtest.h>
 #include "../../fuzz/ImportDataFuzzInput.h"
@@ -284,6 +285,13 @@ CVol=0
 FeedB=30
 )";
     return divaText (body);
+}
+
+ImportOutcome importBytes (const juce::String& fileName, const juce::MemoryBlock& bytes, const juce::String& bank)
+{
+    ImportOutcome o;
+    o.ok = PresetImport::importData (fileName, bytes, bank, o.patches, o.error);
+    return o;
 }
 
 void seedImportData (const juce::String& fileName, const juce::MemoryBlock& bytes)

@@ -3,6 +3,8 @@
 // Fixture writers for the import tests: zip archives built with the framework's zip writer, a few
 // surgical edits of the archives' directories, and Diva preset texts. Every fixture is also left
 // as a fuzzing seed for the reader that takes it.
+#include "import/ImportPatch.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -34,6 +36,17 @@ juce::String divaText (const juce::String& body = {});
 // A complete Diva preset that reads every key the translation knows: oscillator model 0..4, filter
 // model 0..4, and an effect module chosen by `effect` (Chorus, Phaser, Rotary, Plate, Delay).
 juce::String divaPreset (int oscModel, int filterModel, int effect);
+
+// What the import front end made of one file: whether it was read, its error text and the sounds.
+struct ImportOutcome
+{
+    bool ok = false;
+    juce::String error;
+    std::vector<PresetImport::Patch> patches;
+};
+
+// One file's bytes through the import front end (PresetImport::importData) into `bank`.
+ImportOutcome importBytes (const juce::String& fileName, const juce::MemoryBlock& bytes, const juce::String& bank = "Bank");
 
 // Hands a file as the front-end fuzzer sees it to its seed folder.
 void seedImportData (const juce::String& fileName, const juce::MemoryBlock& bytes);

@@ -10,18 +10,9 @@ using namespace importfixture;
 
 namespace
 {
-struct Outcome
+ImportOutcome run (const juce::String& fileName, const juce::MemoryBlock& bytes)
 {
-    bool ok;
-    juce::String error;
-    std::vector<Patch> patches;
-};
-
-Outcome run (const juce::String& fileName, const juce::MemoryBlock& bytes)
-{
-    Outcome o;
-    o.ok = importData (fileName, bytes, "Pack", o.patches, o.error);
-    return o;
+    return importBytes (fileName, bytes, "Pack");
 }
 
 juce::MemoryBlock diva (const juce::String& body = {})

@@ -1,6 +1,6 @@
 #include "common/FuzzSeeds.h"
 #include "import/Cbor.h"
-#include "import/ImportFrontEnd.h"
+#include "import/ImportFixtures.h"
 #include "import/SerumContainer.h"
 #include "import/SerumFixtures.h"
 #include "import/SpireFixtures.h"
@@ -14,21 +14,11 @@ using tw::test::Bytes;
 
 namespace
 {
-struct Imported
-{
-    bool ok;
-    juce::String error;
-    std::vector<Patch> patches;
-};
-
-Imported import (const Bytes& file, bool seed = true)
+importfixture::ImportOutcome import (const Bytes& file, bool seed = true)
 {
     if (seed)
         tw::test::saveSeed ("SerumFuzzer", tw::test::toBlock (file));
-    const juce::String fileName = "Base Name.SerumPreset";
-    Imported r;
-    r.ok = importData (fileName, tw::test::toBlock (file), "Bank", r.patches, r.error);
-    return r;
+    return importfixture::importBytes ("Base Name.SerumPreset", tw::test::toBlock (file));
 }
 
 // A sound of exactly `size` payload bytes: "Env0", then modules "Macro1", "Macro2" ... of 1000 bytes
