@@ -25,6 +25,31 @@ namespace
         return v;
     }
 
+    // The magic, the metadata's length, then after the metadata the payload size it declares.
+    struct Header
+    {
+        size_t metadataLength = 0;
+        std::uint64_t declared = 0;
+    };
+    enum class HeaderRead
+    {
+        ok,
+        notSerum,
+        truncated
+    };
+
+    HeaderRead readHeader (const std::uint8_t* bytes, size_t size, Header& header)
+    {
+        if (size < 40 || std::memcmp (bytes, "XferJson", 8) != 0)
+            return HeaderRead::notSerum;
+        const auto metadataLength = littleEndian (bytes + 9, 8);
+        if (metadataLength > size - headerSize)
+            return HeaderRead::truncated;
+        header.metadataLength = size_t (metadataLength);
+        header.declared = littleEndian (bytes + 17 + header.metadataLength, 4);
+        return HeaderRead::ok;
+    }
+
     // Real metadata holds a dozen members; only the name is read. A flood of members (each a name in
     // the process-wide identifier pool, each found by a linear search) counts as metadata that does
     // not parse.
@@ -87,34 +112,26 @@ namespace
 
 juce::int64 serumDeclaredPayload (const void* data, size_t size)
 {
-    const auto* bytes = static_cast<const std::uint8_t*> (data);
-    if (size < 40 || std::memcmp (bytes, "XferJson", 8) != 0)
+    Header header;
+    if (readHeader (static_cast<const std::uint8_t*> (data), size, header) != HeaderRead::ok)
         return 0;
-    const auto metadataLength = littleEndian (bytes + 9, 8);
-    if (metadataLength > size - headerSize)
-        return 0;
-    const auto declared = littleEndian (bytes + 17 + size_t (metadataLength), 4);
-    return declared <= largestPayload ? juce::int64 (declared) : 0;
+    return header.declared <= largestPayload ? juce::int64 (header.declared) : 0;
 }
 
 bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juce::String& error)
 {
     const auto* bytes = static_cast<const std::uint8_t*> (data);
-    if (size < 40 || std::memcmp (bytes, "XferJson", 8) != 0)
+    Header header;
+    switch (readHeader (bytes, size, header))
     {
-        error = "not a Serum 2 preset";
-        return false;
+        case HeaderRead::ok: break;
+        case HeaderRead::notSerum: error = "not a Serum 2 preset"; return false;
+        case HeaderRead::truncated: error = "Serum 2 preset truncated"; return false;
     }
-    const auto metadataLength = littleEndian (bytes + 9, 8);
-    if (metadataLength > size - headerSize)
-    {
-        error = "Serum 2 preset truncated";
-        return false;
-    }
-    const auto n = size_t (metadataLength);
+    const auto n = header.metadataLength;
     out.presetName = metadataName (bytes + 17, n);
 
-    const auto declared = littleEndian (bytes + 17 + n, 4);
+    const auto declared = header.declared;
     if (declared == 0 || declared > largestPayload)
     {
         error = "Serum 2 preset: bad size";
