@@ -285,8 +285,20 @@ TEST (ImportRunRoot, NoPresetsFolderRefusesTheRun)
     const auto in = scratch.getFile().getChildFile ("in");
     in.getChildFile ("Bank").createDirectory();
     in.getChildFile ("Bank/Pad.h2p").replaceWithText (importfixture::divaText());
+    // Put back however the test ends (a failed ASSERT returns early): later tests' libraries read it.
+    struct RestorePresetDir
+    {
+        std::optional<std::string> saved;
+        ~RestorePresetDir()
+        {
+            if (saved.has_value())
+                setenv ("CW_PRESET_DIR", saved->c_str(), 1);
+            else
+                unsetenv ("CW_PRESET_DIR");
+        }
+    };
     const char* before = std::getenv ("CW_PRESET_DIR");
-    const auto saved = before != nullptr ? std::optional<std::string> (before) : std::nullopt;
+    const RestorePresetDir restore { before != nullptr ? std::optional<std::string> (before) : std::nullopt };
     for (const char* value : { "", "relative/presets" })
     {
         setenv ("CW_PRESET_DIR", value, 1);
@@ -302,8 +314,4 @@ TEST (ImportRunRoot, NoPresetsFolderRefusesTheRun)
         }
         importkit::pumpMessages();
     }
-    if (saved.has_value())
-        setenv ("CW_PRESET_DIR", saved->c_str(), 1);
-    else
-        unsetenv ("CW_PRESET_DIR");
 }
