@@ -27,13 +27,12 @@ public:
     template <typename RecordFn>
     juce::Rectangle<int> update (Key key, float pixelScale, RecordFn&& record)
     {
-        if (recorded && key == shown && pixelScale == recording.getPixelScale())
+        if (recordings > 0 && key == shown && pixelScale == recording.getPixelScale())
             return {};
         const auto before = recording.getBounds();
         shown = std::move (key);
         recording.reset (pixelScale);
         record (recording);
-        recorded = true;
         ++recordings;
         const auto after = recording.getBounds();
         return before.isEmpty() ? after : after.isEmpty() ? before : before.getUnion (after);
@@ -54,13 +53,12 @@ public:
     }
 
     juce::Rectangle<int> getBounds() const { return recording.getBounds(); }
-    // How many times the drawing was recorded (the tests' view of the cache).
+    // How many times the drawing was recorded (none yet: it shows nothing).
     int getRecordings() const noexcept { return recordings; }
 
 private:
     Key shown;
     PaintRecording recording;
-    bool recorded = false;
     int recordings = 0;
 };
 
