@@ -55,38 +55,47 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
     const float s = scaleFactor;
     juce::RectangleList<int> changed;
     // With an area given (a paint), only elements recorded inside it or never recorded are
-    // brought up to date: the rest is not painted now, and the timer keeps it current.
+    // brought up to date, and only their keys are made: the rest is not painted now, and the
+    // timer keeps it current.
+    const auto wanted = [&] (const LiveElement& element) {
+        return onlyMeeting.isEmpty() || element.getRecordings() == 0 || element.getBounds().intersects (onlyMeeting);
+    };
     const auto refresh = [&] (LiveElement& element, LiveElement::Key key, auto&& record) {
-        if (! onlyMeeting.isEmpty() && element.getRecordings() > 0 && ! element.getBounds().intersects (onlyMeeting))
-            return;
         key << (double) s;
         const auto area = element.update (std::move (key), pixelScale, record);
         if (! area.isEmpty())
             changed.add (area);
     };
 
-    refresh (tempoView, LiveElement::Key() << bpmArea << juce::String (processor.hostBpm.load(), 1),
-             [this] (PaintRecording& r) { drawTempo (r); });
+    if (wanted (tempoView))
+        refresh (tempoView, LiveElement::Key() << bpmArea << juce::String (processor.hostBpm.load(), 1),
+                 [this] (PaintRecording& r) { drawTempo (r); });
     if (! panelsShown)
         return changed;
 
-    LiveElement::Key scopeKey;
-    scopeKey << scopeScreenArea << scopeCaption();
-    for (const float v : LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos))
-        scopeKey << v;
-    refresh (scopeView, std::move (scopeKey), [this] (PaintRecording& r) { drawScope (r); });
+    if (wanted (scopeView))
+    {
+        LiveElement::Key scopeKey;
+        scopeKey << scopeScreenArea << scopeCaption();
+        for (const float v : LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos))
+            scopeKey << v;
+        refresh (scopeView, std::move (scopeKey), [this] (PaintRecording& r) { drawScope (r); });
+    }
 
-    refresh (filterView,
-             LiveElement::Key() << filterScreenArea << plain ("filter_cutoff") << plain ("filter_res") << plain ("filter_mode")
-                                << plain ("filter_type") << plain ("hpf_cutoff") << plain ("filter_env_amount")
-                                << plain ("filter_env_semis") << filterCaption(),
-             [this] (PaintRecording& r) { drawFilterCurve (r); });
+    if (wanted (filterView))
+        refresh (filterView,
+                 LiveElement::Key() << filterScreenArea << plain ("filter_cutoff") << plain ("filter_res") << plain ("filter_mode")
+                                    << plain ("filter_type") << plain ("hpf_cutoff") << plain ("filter_env_amount")
+                                    << plain ("filter_env_semis") << filterCaption(),
+                 [this] (PaintRecording& r) { drawFilterCurve (r); });
 
     const std::tuple<LiveElement*, juce::Rectangle<int>, const char*, juce::Colour> envelopes[] = {
         { &ampEnvView, ampEnvScreenArea, "amp", UiTheme::mint }, { &filterEnvView, filterEnvScreenArea, "fenv", UiTheme::amber }
     };
     for (const auto& [view, area, prefix, colour] : envelopes)
     {
+        if (! wanted (*view))
+            continue;
         const juce::String p (prefix);
         refresh (*view,
                  LiveElement::Key() << area << plain ((p + "_attack").toRawUTF8()) << plain ((p + "_decay").toRawUTF8())
@@ -96,6 +105,8 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
 
     for (size_t i = 0; i < lfoViews.size(); ++i)
     {
+        if (! wanted (lfoViews[i]))
+            continue;
         const juce::String p (i == 0 ? "lfo" : "lfo2");
         const auto shape = p + "_shape", rate = p + "_rate", depth = p + "_depth", sync = p + "_sync";
         refresh (lfoViews[i],
@@ -106,18 +117,22 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
                  });
     }
 
-    refresh (meterView,
-             LiveElement::Key() << meterArea << outputLevel << overMark << limiterMark << shownReductionDb,
-             [this] (PaintRecording& r) { drawMeter (r); });
+    if (wanted (meterView))
+        refresh (meterView,
+                 LiveElement::Key() << meterArea << outputLevel << overMark << limiterMark << shownReductionDb,
+                 [this] (PaintRecording& r) { drawMeter (r); });
 
     const char* const levels[] = { "osc1_level", "osc2_level", "osc3_level", "osc4_level" };
     for (size_t i = 0; i < waveViews.size(); ++i)
-        refresh (waveViews[i], LiveElement::Key() << oscScreenAreas[i] << oscWave[i].getSelectedItemIndex() << plain (levels[i]),
-                 [this, i] (PaintRecording& r) { drawWavePreview (r, i); });
+        if (wanted (waveViews[i]))
+            refresh (waveViews[i], LiveElement::Key() << oscScreenAreas[i] << oscWave[i].getSelectedItemIndex() << plain (levels[i]),
+                     [this, i] (PaintRecording& r) { drawWavePreview (r, i); });
 
     const auto r = [s] (float v) { return juce::roundToInt (s * v); };
     for (size_t i = 0; i < modAmount.size(); ++i)
     {
+        if (! wanted (modAmountViews[i]))
+            continue;
         const auto& amount = modAmount[i];
         const auto b = amount.getBounds();
         const auto box = juce::Rectangle<int> (b.getRight() + r (4), b.getY(), r (40), b.getHeight());
@@ -129,26 +144,35 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
                  });
     }
 
-    const auto k = seqRate.getBounds();
-    const auto seqBox = juce::Rectangle<int> (k.getRight() + r (6), k.getY(), r (64), k.getHeight());
-    const auto seqText = formatValue (seqSyncKnob.isVisible() ? seqSyncKnob : seqRate);
-    refresh (seqRateView, LiveElement::Key() << seqBox << seqText, [&] (PaintRecording& rec) {
-        text (rec, seqText, seqBox.toFloat(), juce::Justification::centredLeft, UiTheme::magenta, 10.0f * s, "Demi Bold", 0.02f);
-    });
+    if (wanted (seqRateView))
+    {
+        const auto k = seqRate.getBounds();
+        const auto seqBox = juce::Rectangle<int> (k.getRight() + r (6), k.getY(), r (64), k.getHeight());
+        const auto seqText = formatValue (seqSyncKnob.isVisible() ? seqSyncKnob : seqRate);
+        refresh (seqRateView, LiveElement::Key() << seqBox << seqText, [&] (PaintRecording& rec) {
+            text (rec, seqText, seqBox.toFloat(), juce::Justification::centredLeft, UiTheme::magenta, 10.0f * s, "Demi Bold", 0.02f);
+        });
+    }
 
     // Only while the keyboard is shown: the arpeggiator's octaves and the keyboard's octave.
-    const auto o = arpOctaves.getBounds();
-    const auto octBox = juce::Rectangle<int> (o.getRight() + r (2), o.getY(), r (40), o.getHeight());
-    const auto octText = keyboardVisible ? juce::String ((int) arpOctaves.getValue()) + " OCT" : juce::String();
-    refresh (arpOctavesView, LiveElement::Key() << octBox << octText, [&] (PaintRecording& rec) {
-        text (rec, octText, octBox.toFloat(), juce::Justification::centredLeft, UiTheme::gold, 10.0f * s, "Demi Bold", 0.02f);
-    });
-    const auto up = octaveUpButton.getBounds(), down = octaveDownButton.getBounds();
-    const auto keyBox = juce::Rectangle<int> (up.getX(), up.getBottom(), up.getWidth(), down.getY() - up.getBottom());
-    const auto keyText = keyboardVisible ? "C" + juce::String (keyboardOctave) : juce::String();
-    refresh (keyboardOctaveView, LiveElement::Key() << keyBox << keyText, [&] (PaintRecording& rec) {
-        text (rec, keyText, keyBox.toFloat(), juce::Justification::centred, UiTheme::cyan, 12.0f * s, "Bold", 0.04f);
-    });
+    if (wanted (arpOctavesView))
+    {
+        const auto o = arpOctaves.getBounds();
+        const auto octBox = juce::Rectangle<int> (o.getRight() + r (2), o.getY(), r (40), o.getHeight());
+        const auto octText = keyboardVisible ? juce::String ((int) arpOctaves.getValue()) + " OCT" : juce::String();
+        refresh (arpOctavesView, LiveElement::Key() << octBox << octText, [&] (PaintRecording& rec) {
+            text (rec, octText, octBox.toFloat(), juce::Justification::centredLeft, UiTheme::gold, 10.0f * s, "Demi Bold", 0.02f);
+        });
+    }
+    if (wanted (keyboardOctaveView))
+    {
+        const auto up = octaveUpButton.getBounds(), down = octaveDownButton.getBounds();
+        const auto keyBox = juce::Rectangle<int> (up.getX(), up.getBottom(), up.getWidth(), down.getY() - up.getBottom());
+        const auto keyText = keyboardVisible ? "C" + juce::String (keyboardOctave) : juce::String();
+        refresh (keyboardOctaveView, LiveElement::Key() << keyBox << keyText, [&] (PaintRecording& rec) {
+            text (rec, keyText, keyBox.toFloat(), juce::Justification::centred, UiTheme::cyan, 12.0f * s, "Bold", 0.04f);
+        });
+    }
     return changed;
 }
 
