@@ -76,7 +76,7 @@ private:
     void libraryFavoritesChanged() override;
     void libraryRecentChanged() override {}
     void updateMeterAndCaption();
-    bool graphParametersChanged();
+    bool ringParametersChanged();
     void updateModulationRings();
     void updateSequencerStep();
     void runEditedCheck();
@@ -295,8 +295,8 @@ private:
     bool editedFlag = false;
     int captionCounter = 0, statusCounter = 0;
     juce::String loudnessCaption;
-    std::vector<float> graphCache;
-    std::vector<std::atomic<float>*> graphParams;
+    std::vector<float> ringCache;
+    std::vector<std::atomic<float>*> ringParams;
     std::vector<juce::Slider*> ringedKnobs;
     int lastSequencerStep = -1;
     juce::String lastShownPresetId, lastShownPresetName;

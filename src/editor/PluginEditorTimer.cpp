@@ -14,20 +14,10 @@
 
 namespace
 {
-// The parameters that the graphs, rings and panels draw: a change repaints them.
-const char* const graphParamIds[] = {
-    "filter_cutoff", "filter_res",   "filter_mode",  "filter_type",  "filter_env_amount", "filter_env_semis",
-    "filter_keytrack", "hpf_cutoff", "lfo_sync",     "lfo2_sync",    "voice_mode",        "glide_time",
-    "amp_velocity",  "fenv_velocity", "amp_attack",  "amp_decay",    "amp_sustain",       "amp_release",
-    "fenv_attack",   "fenv_decay",   "fenv_sustain", "fenv_release", "lfo_rate",          "lfo_depth",
-    "lfo_shape",     "lfo2_rate",    "lfo2_depth",   "lfo2_shape",   "mod1_amt",          "mod2_amt",
-    "mod3_amt",      "mod4_amt",     "mod1_src",     "mod2_src",     "mod3_src",          "mod4_src",
-    "mod1_dst",      "mod2_dst",     "mod3_dst",     "mod4_dst",     "seq_rate",          "arp_octaves",
-    "osc1_level",    "osc2_level",   "osc3_level",   "osc4_level",   "osc1_wave",         "osc2_wave",
-    "osc3_wave",     "osc4_wave"
-};
-constexpr size_t numGraphParams = std::size (graphParamIds);
-static_assert (numGraphParams == 50);
+// The parameters the modulation rings show (each live graph and caption keeps its own values).
+const char* const ringParamIds[] = { "mod1_src", "mod1_dst", "mod1_amt", "mod2_src", "mod2_dst", "mod2_amt",
+                                     "mod3_src", "mod3_dst", "mod3_amt", "mod4_src", "mod4_dst", "mod4_amt" };
+constexpr size_t numRingParams = std::size (ringParamIds);
 
 constexpr float unseen = -12345.0f;
 
@@ -86,7 +76,7 @@ void CorvelleAudioProcessorEditor::timerCallback()
 
     // The tempo readout always; the scope and the graphs while no browser covers them.
     const bool browserShowing = isBrowserShowing();
-    if (! browserShowing && graphParametersChanged())
+    if (! browserShowing && ringParametersChanged())
         updateModulationRings();
     repaintLiveChanges (! browserShowing);
 
@@ -109,24 +99,24 @@ void CorvelleAudioProcessorEditor::updateMeterAndCaption()
         masterPanel->refresh();
 }
 
-bool CorvelleAudioProcessorEditor::graphParametersChanged()
+bool CorvelleAudioProcessorEditor::ringParametersChanged()
 {
-    if (graphParams.size() != numGraphParams)
+    if (ringParams.size() != numRingParams)
     {
-        graphParams.clear();
-        for (const auto* id : graphParamIds)
-            graphParams.push_back (processor.apvts.getRawParameterValue (id));
+        ringParams.clear();
+        for (const auto* id : ringParamIds)
+            ringParams.push_back (processor.apvts.getRawParameterValue (id));
     }
-    if (graphCache.size() != numGraphParams)
-        graphCache.assign (numGraphParams, unseen);
+    if (ringCache.size() != numRingParams)
+        ringCache.assign (numRingParams, unseen);
 
     bool changed = false;
-    for (size_t i = 0; i < numGraphParams; ++i)
+    for (size_t i = 0; i < numRingParams; ++i)
     {
-        const float v = load (graphParams[i]);
-        if (! (v == graphCache[i]))  // a NaN never equals
+        const float v = load (ringParams[i]);
+        if (! (v == ringCache[i]))  // a NaN never equals
         {
-            graphCache[i] = v;
+            ringCache[i] = v;
             changed = true;
         }
     }
