@@ -5,36 +5,68 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+namespace
+{
+// The project as a host saves it now; nullptr when its bytes do not read back.
+std::unique_ptr<juce::XmlElement> savedProject (CorvelleAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+// The host's own thread: repeats one round without pause until stopped, counting the rounds.
+class HostThread
+{
+public:
+    explicit HostThread (std::function<void()> round)
+        : thread ([this, round = std::move (round)] {
+              while (! stopped.load())
+              {
+                  round();
+                  done.fetch_add (1);
+              }
+          })
+    {
+    }
+    ~HostThread() { stop(); }
+
+    void stop()
+    {
+        stopped = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    int rounds() const { return done.load(); }
+
+private:
+    std::atomic<bool> stopped { false };
+    std::atomic<int> done { 0 };
+    std::thread thread;
+};
+} // namespace
 
 TEST (EditorWindowState, ASaveRacingAResizeReadsAConsistentState)
 {
     auto p = makeProcessor();
     auto editor = openEditor (*p);
-    std::atomic<bool> done { false };
-    std::atomic<int> saves { 0 }, scalesSeen { 0 };
+    std::atomic<int> scalesSeen { 0 };
 
-    std::thread host ([&] {
-        while (! done.load())
-        {
-            juce::MemoryBlock block;
-            p->getStateInformation (block);
-            auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-            if (xml != nullptr && xml->hasAttribute ("uiScale"))
-                scalesSeen.fetch_add (1);
-            saves.fetch_add (1);
-        }
+    HostThread host ([&] {
+        const auto xml = savedProject (*p);
+        if (xml != nullptr && xml->hasAttribute ("uiScale"))
+            scalesSeen.fetch_add (1);
     });
-    for (int i = 0; i < 200 || saves.load() < 20; ++i)
+    for (int i = 0; i < 200 || host.rounds() < 20; ++i)
         editor->setSize (i % 2 == 0 ? 1400 : 1190, i % 2 == 0 ? 928 : 789);
-    done = true;
-    host.join();
+    host.stop();
     editor->setSize (1190, 789);
 
-    EXPECT_EQ (scalesSeen.load(), saves.load());
-    juce::MemoryBlock block;
-    p->getStateInformation (block);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    EXPECT_EQ (scalesSeen.load(), host.rounds());
+    const auto xml = savedProject (*p);
     ASSERT_NE (xml, nullptr);
     EXPECT_NEAR (xml->getDoubleAttribute ("uiScale"), 0.85, 1e-6);
 }
@@ -51,19 +83,10 @@ TEST (EditorWindowState, AStateLoadRacingTheTimerReadsWholeValues)
     p->apvts.state.setProperty ("presetName", "Racing", nullptr);
     p->getStateInformation (saved);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> loads { 0 };
-    std::thread host ([&] {
-        while (! done.load())
-        {
-            p->setStateInformation (saved.getData(), (int) saved.getSize());
-            loads.fetch_add (1);
-        }
-    });
-    for (int i = 0; i < 300 || loads.load() < 20; ++i)
+    HostThread host ([&] { p->setStateInformation (saved.getData(), (int) saved.getSize()); });
+    for (int i = 0; i < 300 || host.rounds() < 20; ++i)
         EditorProbe::tick (*editor);
-    done = true;
-    host.join();
+    host.stop();
 
     EditorProbe::tick (*editor);
     EXPECT_EQ (EditorProbe::currentPresetId (*editor), "User/Racing.preset");
@@ -88,23 +111,16 @@ TEST (EditorWindowState, AHostSavingAndRestoringRacesLoadsSavesTheBrowserAndRebu
     p->apvts.state.setProperty ("uiScale", 1.0, nullptr);
     p->getStateInformation (project);
 
-    std::atomic<bool> done { false };
-    std::atomic<int> rounds { 0 }, unreadable { 0 };
-    std::thread host ([&] {
-        while (! done.load())
-        {
-            juce::MemoryBlock block;
-            p->getStateInformation (block);
-            const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-            if (xml == nullptr || xml->getNumChildElements() != p->getParameters().size())
-                unreadable.fetch_add (1);
-            p->setStateInformation (project.getData(), (int) project.getSize());
-            rounds.fetch_add (1);
-        }
+    std::atomic<int> unreadable { 0 };
+    HostThread host ([&] {
+        const auto xml = savedProject (*p);
+        if (xml == nullptr || xml->getNumChildElements() != p->getParameters().size())
+            unreadable.fetch_add (1);
+        p->setStateInformation (project.getData(), (int) project.getSize());
     });
 
     juce::StringArray saved;
-    for (int opening = 0; opening < 4 || rounds.load() < 20; ++opening)
+    for (int opening = 0; opening < 4 || host.rounds() < 20; ++opening)
     {
         auto editor = openEditor (*p);
         EditorProbe::loadEntry (*editor, bell);
@@ -121,8 +137,7 @@ TEST (EditorWindowState, AHostSavingAndRestoringRacesLoadsSavesTheBrowserAndRebu
         if (opening > 200)
             break;
     }
-    done = true;
-    host.join();
+    host.stop();
 
     EXPECT_EQ (unreadable.load(), 0);
     for (const auto& path : saved)
