@@ -147,13 +147,7 @@ TEST (BrowserRecentView, PreviousAndNextWalkTheRowsInTheOrderShown)
     auto& library = p->presetLibrary->library;
     auto& browser = EditorProbe::browser (*editor);
 
-    juce::StringArray ids;
-    for (const auto& e : library.entries)
-        if (e.kind == PresetLibrary::factoryKind && ! e.name.startsWithIgnoreCase ("Init") && ids.size() < 4)
-            ids.add (e.id);
-    library.recent.clear();
-    for (int i = ids.size(); --i >= 0;)
-        library.noteLoaded (ids[i]);  // ids[0] newest
+    ASSERT_EQ (fillRecentWithFactoryPresets (library, 4).size(), 4);
 
     for (const bool open : { true, false })
     {

@@ -162,3 +162,18 @@ inline std::unique_ptr<CorvelleAudioProcessorEditor> openEditor (CorvelleAudioPr
 {
     return std::unique_ptr<CorvelleAudioProcessorEditor> (static_cast<CorvelleAudioProcessorEditor*> (p.createEditor()));
 }
+
+// Fills the library's recent list with its first count factory presets other than the Init sounds,
+// loaded one after another (the last one newest); returns them in the order loaded.
+inline juce::StringArray fillRecentWithFactoryPresets (PresetLibrary& library, int count)
+{
+    juce::StringArray ids;
+    for (const auto& e : library.entries)
+        if (e.kind == PresetLibrary::factoryKind && ! e.name.startsWithIgnoreCase ("Init") && ids.size() < count)
+            ids.add (e.id);
+    library.recent.clear();
+    for (const auto& id : ids)
+        library.noteLoaded (id);
+    return ids;
+}
+

@@ -17,14 +17,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // Six factory presets loaded one after another, the last one first in the list.
-        auto& library = processor->presetLibrary->library;
-        for (const auto& e : library.entries)
-            if (e.kind == PresetLibrary::factoryKind && ! e.name.startsWithIgnoreCase ("Init") && ids.size() < 6)
-                ids.add (e.id);
+        ids = fillRecentWithFactoryPresets (processor->presetLibrary->library, 6);
         ASSERT_EQ (ids.size(), 6);
-        library.recent.clear();
-        for (const auto& id : ids)
-            library.noteLoaded (id);
     }
 
     LibraryBrowser& browser() { return EditorProbe::browser (*editor); }
