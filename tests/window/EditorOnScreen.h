@@ -8,14 +8,11 @@
 
 #include <cstdlib>
 
-class EditorOnScreen : public ::testing::Test
+class EditorOnScreen : public OnXDisplay
 {
 protected:
-    void SetUp() override
+    void SetUpOnDisplay() override
     {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
-        ASSERT_NE (input.display, nullptr);
         processor = makeProcessor();
         editor = openEditor (*processor);
         editor->setTopLeftPosition (30, 30);
@@ -23,7 +20,10 @@ protected:
         editor->setVisible (true);
         testkit::pumpMessagesUntil ([this] { return editor->isShowing(); }, 2000);
         testkit::pumpMessages (400);
+        SetUpWindow();
     }
+    // A fixture's own set-up, once the window shows.
+    virtual void SetUpWindow() {}
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
@@ -52,7 +52,6 @@ protected:
         EXPECT_EQ (std::system (command.toRawUTF8()), 0) << command;
     }
 
-    FakeInput input;
     std::unique_ptr<CorvelleAudioProcessor> processor;
     std::unique_ptr<CorvelleAudioProcessorEditor> editor;
 };

@@ -14,6 +14,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
+
 struct FakeInput
 {
     Display* display = XOpenDisplay (nullptr);
@@ -71,4 +73,22 @@ struct FakeInput
         key (symbol, false);
         testkit::pumpMessages (30);
     }
+};
+
+// A test on the X display that ctest gives it (a private Xvfb), with its own connection for input;
+// skipped where there is no display. A fixture's own set-up goes in SetUpOnDisplay, which runs
+// only once the display is there.
+class OnXDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() final
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
+        ASSERT_NE (input.display, nullptr);
+        SetUpOnDisplay();
+    }
+    virtual void SetUpOnDisplay() {}
+
+    FakeInput input;
 };

@@ -34,14 +34,11 @@ double soundingHz (PluginRender& r)
 
 double hzOf (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
-class KeyboardWindow : public ::testing::Test
+class KeyboardWindow : public OnXDisplay
 {
 protected:
-    void SetUp() override
+    void SetUpOnDisplay() override
     {
-        if (std::getenv ("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
-        ASSERT_NE (input.display, nullptr);
         plainSine (render);
         keyboard.setAvailableRange (48, 84);
         keyboard.setKeyWidth (30.0f);
@@ -65,7 +62,6 @@ protected:
         return s;
     }
 
-    FakeInput input;
     PluginRender render { at48k() };
     ProKeyboard keyboard { render.p().keyboardState };
 };

@@ -11,11 +11,8 @@ namespace
 class MasterFieldWindow : public EditorOnScreen
 {
 protected:
-    void SetUp() override
+    void SetUpWindow() override
     {
-        EditorOnScreen::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         // No window manager hands the window the X input focus here: the test gives it, as a
         // musician's click on the title bar would, so the keys sent below reach this window.
         XSetInputFocus (input.display, (Window) (juce::pointer_sized_uint) editor->getWindowHandle(), RevertToParent, CurrentTime);

@@ -11,11 +11,8 @@ namespace
 class RecentView : public EditorOnScreen
 {
 protected:
-    void SetUp() override
+    void SetUpWindow() override
     {
-        EditorOnScreen::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         // Six factory presets loaded one after another, the last one first in the list.
         ids = fillRecentWithFactoryPresets (processor->presetLibrary->library, 6);
         ASSERT_EQ (ids.size(), 6);
