@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace
@@ -22,14 +23,6 @@ struct SizeCase
 
 class SizeRules : public ::testing::TestWithParam<SizeCase>
 {
-};
-
-// Counts the host-side change gestures of one parameter.
-struct GestureCounter : juce::AudioProcessorParameter::Listener
-{
-    int begins = 0, ends = 0;
-    void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
 };
 
 // A left-button event at position of a press that began at downAt.
@@ -198,8 +191,7 @@ TEST (NoteValueKnob, ParameterMovesTheKnobAndFreeKeepsIt)
     auto editor = openEditor (*p);
     auto& knob = EditorProbe::delaySyncKnob (*editor);
     auto* param = p->apvts.getParameter ("fx_delay_sync");
-    GestureCounter counter;
-    param->addListener (&counter);
+    std::optional<HostView> host (std::in_place, param);
 
     for (int choice = 1; choice <= 18; ++choice)
     {
@@ -215,8 +207,8 @@ TEST (NoteValueKnob, ParameterMovesTheKnobAndFreeKeepsIt)
     // A knob value outside the range is clamped before the lookup.
     knob.setValue (40.0, juce::sendNotificationSync);
     EXPECT_EQ ((int) p->apvts.getRawParameterValue ("fx_delay_sync")->load(), 8);
-    EXPECT_EQ (counter.begins, 0);
-    param->removeListener (&counter);
+    EXPECT_EQ (host->begun, 0);
+    host.reset();
 
     EXPECT_EQ (EditorProbe::lfoSyncKnob (*editor, 0).getDoubleClickReturnValue(), 7.0);
     EXPECT_EQ (knob.getDoubleClickReturnValue(), 10.0);
@@ -228,9 +220,7 @@ TEST (NoteValueKnob, ParameterMovesTheKnobAndFreeKeepsIt)
 TEST (Editor, ClosingDuringADragEndsTheHostGestureAndRecordsTheStep)
 {
     auto p = makeProcessor();
-    auto* cutoff = p->apvts.getParameter ("filter_cutoff");
-    GestureCounter counter;
-    cutoff->addListener (&counter);
+    HostView host (p->apvts.getParameter ("filter_cutoff"));
     const auto stepsBefore = p->history.currentStack().undo.size();
     {
         auto editor = openEditor (*p);
@@ -240,15 +230,14 @@ TEST (Editor, ClosingDuringADragEndsTheHostGestureAndRecordsTheStep)
         knob.mouseDown (mouseEventOn (knob, { 20.0f, 20.0f }, { 20.0f, 20.0f }));
         knob.mouseDrag (mouseEventOn (knob, { 20.0f, 60.0f }, { 20.0f, 20.0f }));
         EXPECT_LT (knob.getValue(), value);
-        EXPECT_EQ (counter.begins, 1);
-        EXPECT_EQ (counter.ends, 0);
+        EXPECT_EQ (host.begun, 1);
+        EXPECT_EQ (host.ended, 0);
         EXPECT_TRUE (p->history.groupOpen);
     }
-    EXPECT_EQ (counter.ends, 1);
+    EXPECT_EQ (host.ended, 1);
     EXPECT_FALSE (p->history.groupOpen);
     EXPECT_EQ (p->history.currentStack().undo.size(), stepsBefore + 1);
     EXPECT_FALSE (p->editorOpen.load());
-    cutoff->removeListener (&counter);
 }
 
 TEST (Editor, FiftyOpenAndCloseCyclesLeaveNothingRunning)

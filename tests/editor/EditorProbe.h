@@ -177,3 +177,23 @@ inline juce::StringArray fillRecentWithFactoryPresets (PresetLibrary& library, i
     return ids;
 }
 
+// Counts what a host sees of a parameter while it lives: change gestures and value changes
+// (nothing for a null parameter).
+struct HostView : juce::AudioProcessorParameter::Listener
+{
+    explicit HostView (juce::RangedAudioParameter* p) : parameter (p)
+    {
+        if (parameter != nullptr)
+            parameter->addListener (this);
+    }
+    ~HostView() override
+    {
+        if (parameter != nullptr)
+            parameter->removeListener (this);
+    }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended) += 1; }
+
+    juce::RangedAudioParameter* parameter;
+    int changes = 0, begun = 0, ended = 0;
+};

@@ -8,26 +8,6 @@
 
 namespace
 {
-// Counts what a host would see of a parameter: change gestures and value changes.
-struct HostView : juce::AudioProcessorParameter::Listener
-{
-    explicit HostView (juce::RangedAudioParameter* p) : parameter (p)
-    {
-        if (parameter != nullptr)
-            parameter->addListener (this);
-    }
-    ~HostView() override
-    {
-        if (parameter != nullptr)
-            parameter->removeListener (this);
-    }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { (starting ? begun : ended) += 1; }
-
-    juce::RangedAudioParameter* parameter;
-    int changes = 0, begun = 0, ended = 0;
-};
-
 // Counts what the slider itself did: value changes and drag starts (the wheels have no parameter).
 struct SliderView : juce::Slider::Listener
 {
