@@ -4,6 +4,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include "editor/LiveElement.h"
+#include "editor/LiveGraphMath.h"
 #include "editor/MasterPanel.h"
 #include "editor/MeterButton.h"
 #include "editor/OpenGestureGuard.h"
@@ -237,7 +238,8 @@ private:
     juce::String scopeCaption() const;
     juce::String filterCaption() const;
     void drawTempo (PaintRecording&) const;
-    void drawScope (PaintRecording&) const;
+    // The scope's trace as the timer's ring gives it (LiveGraphMath::scopeTrace).
+    void drawScope (PaintRecording&, const std::array<float, LiveGraphMath::scopePoints>& trace) const;
     void drawFilterCurve (PaintRecording&) const;
     void drawEnvelope (PaintRecording&, juce::Rectangle<int> area, const char* prefix, juce::Colour colour) const;
     void drawLfoShape (PaintRecording&, juce::Rectangle<int> area, const char* shapeId, const char* rateId, const char* depthId,

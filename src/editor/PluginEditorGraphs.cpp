@@ -75,11 +75,12 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
 
     if (wanted (scopeView))
     {
+        const auto trace = LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos);
         LiveElement::Key scopeKey;
         scopeKey << scopeScreenArea << scopeCaption();
-        for (const float v : LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos))
+        for (const float v : trace)
             scopeKey << v;
-        refresh (scopeView, std::move (scopeKey), [this] (PaintRecording& r) { drawScope (r); });
+        refresh (scopeView, std::move (scopeKey), [&] (PaintRecording& r) { drawScope (r, trace); });
     }
 
     if (wanted (filterView))
@@ -224,12 +225,11 @@ void CorvelleAudioProcessorEditor::drawTempo (PaintRecording& g) const
           UiTheme::textLo, 8.5f * s, "Demi Bold", 0.16f);
 }
 
-void CorvelleAudioProcessorEditor::drawScope (PaintRecording& g) const
+void CorvelleAudioProcessorEditor::drawScope (PaintRecording& g, const std::array<float, LiveGraphMath::scopePoints>& trace) const
 {
     const float s = scaleFactor;
     const auto area = inner (scopeScreenArea, 6.0f * s, 8.0f * s);
     const float yc = area.getY() + area.getHeight() / 2.0f;
-    const auto trace = LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos);
 
     juce::Path path;
     for (int k = 0; k < LiveGraphMath::scopePoints; ++k)
