@@ -251,6 +251,9 @@ private:
     void repaintLabelsOf (std::initializer_list<const juce::Slider*> sliders);
     // The keyboard's range for keyboardOctave.
     void placeKeyboardRange();
+    // The recorded caption of a labelled slider (labelViews, in labelledSliders' order, made by the
+    // first paint); nullptr before then or for a slider without a caption.
+    LiveElement* labelViewOf (const juce::Slider* slider) const;
     // The visible labelled sliders with the boxes their captions are drawn in.
     std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> controlLabelBoxes() const;
     // A parameter's plain value by ID; 0 for an ID the tree does not know.

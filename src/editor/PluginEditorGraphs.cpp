@@ -498,6 +498,12 @@ std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> CorvelleAudioP
     return result;
 }
 
+LiveElement* CorvelleAudioProcessorEditor::labelViewOf (const juce::Slider* slider) const
+{
+    const auto index = (size_t) std::distance (labelledSliders.begin(), std::find (labelledSliders.begin(), labelledSliders.end(), slider));
+    return index < labelViews.size() ? &labelViews[index] : nullptr;
+}
+
 void CorvelleAudioProcessorEditor::drawControlLabels (juce::Graphics& g) const
 {
     const float s = scaleFactor;
@@ -508,8 +514,7 @@ void CorvelleAudioProcessorEditor::drawControlLabels (juce::Graphics& g) const
     {
         if (! area.expanded (area.getHeight()).intersects (clip))
             continue;
-        auto& view = labelViews[(size_t) std::distance (labelledSliders.begin(),
-                                                        std::find (labelledSliders.begin(), labelledSliders.end(), slider))];
+        auto& view = *labelViewOf (slider);
         const bool showValue = slider->isMouseOverOrDragging();
         const auto caption = showValue ? formatValue (*slider) : slider->getName();
         const auto colour = showValue ? slider->findColour (juce::Slider::trackColourId) : UiTheme::textMid;

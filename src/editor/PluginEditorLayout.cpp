@@ -80,11 +80,8 @@ void CorvelleAudioProcessorEditor::repaintLabelsOf (std::initializer_list<const 
         if (std::find (sliders.begin(), sliders.end(), slider) != sliders.end())
             repaintClipped (box.expanded (box.getHeight()));
     for (const auto* slider : sliders)
-    {
-        const auto index = (size_t) std::distance (labelledSliders.begin(), std::find (labelledSliders.begin(), labelledSliders.end(), slider));
-        if (index < labelViews.size())
-            repaintClipped (labelViews[index].getBounds());
-    }
+        if (const auto* view = labelViewOf (slider))
+            repaintClipped (view->getBounds());
 }
 
 void CorvelleAudioProcessorEditor::layoutTopBar (float s)
