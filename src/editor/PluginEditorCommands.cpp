@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/UiTheme.h"
+#include "editor/WindowMenus.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -90,9 +91,8 @@ void CorvelleAudioProcessorEditor::showLegacyEnvelopeMenu()
     menu.addSectionHeader ("Linear filter envelope (older project)");
     menu.addItem (1, "Convert to semitones");
     menu.addItem (2, "Keep the linear envelope");
-    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&legacyBadge), [safe] (int result) {
+    WindowMenus::show (menu, *this, juce::PopupMenu::Options().withTargetComponent (&legacyBadge), [safe] (int result) {
         if (safe != nullptr && result == 1)
             safe->convertLegacyEnvelopeAsUndoStep();
     });

@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/LevelText.h"
+#include "editor/WindowMenus.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -155,9 +156,7 @@ juce::PopupMenu CorvelleAudioProcessorEditor::buildDefaultsMenu() const
 void CorvelleAudioProcessorEditor::showOptionsMenu()
 {
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
-    auto menu = buildOptionsMenu();
-    menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), [safe] (int result) {
+    WindowMenus::show (buildOptionsMenu(), *this, juce::PopupMenu::Options().withTargetComponent (&menuButton), [safe] (int result) {
         if (safe != nullptr)
             safe->handleMenuResult (result);
     });
@@ -166,9 +165,7 @@ void CorvelleAudioProcessorEditor::showOptionsMenu()
 void CorvelleAudioProcessorEditor::showQualityMenu()
 {
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
-    auto menu = buildQualityMenu();
-    menu.setLookAndFeel (&getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (qualityButton.get()), [safe] (int result) {
+    WindowMenus::show (buildQualityMenu(), *this, juce::PopupMenu::Options().withTargetComponent (qualityButton.get()), [safe] (int result) {
         if (safe != nullptr)
             safe->handleMenuResult (result);
     });

@@ -3,6 +3,7 @@
 // gesture.
 #include "editor/PluginEditor.h"
 
+#include "editor/WindowMenus.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -61,11 +62,9 @@ void CorvelleAudioProcessorEditor::showSliderMenu (juce::Slider& slider)
         menu.addItem (centreEcho, centreText, repeatActs);
     }
 
-    // A menu window has no parent to take the look from: it would draw in the framework's default.
-    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> editor (this);
     juce::Component::SafePointer<juce::Slider> target (&slider);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&slider), [editor, target] (int id) {
+    WindowMenus::show (menu, *this, juce::PopupMenu::Options().withTargetComponent (&slider), [editor, target] (int id) {
         if (editor != nullptr && target != nullptr)
             editor->handleSliderMenuResult (*target, id);
     });
