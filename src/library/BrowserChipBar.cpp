@@ -2,6 +2,7 @@
 
 #include "editor/StudioLookAndFeel.h"
 #include "editor/UiTheme.h"
+#include "editor/WindowMenus.h"
 
 #include <cmath>
 
@@ -121,12 +122,12 @@ void LibraryBrowser::ChipBar::showOverflowMenu()
         if (! chips[i].visible)
             menu.addItem ((int) i + 1, chips[i].label, true, chips[i].style != 0);
     juce::Component::SafePointer<ChipBar> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (overflowBounds.toNearestInt())),
-                        [safe] (int result)
-                        {
-                            if (safe != nullptr)
-                                safe->menuChosen (result);
-                        });
+    WindowMenus::show (menu, *this, juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (overflowBounds.toNearestInt())),
+                       [safe] (int result)
+                       {
+                           if (safe != nullptr)
+                               safe->menuChosen (result);
+                       });
 }
 
 void LibraryBrowser::ChipBar::menuChosen (int result)

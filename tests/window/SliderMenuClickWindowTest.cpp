@@ -2,6 +2,7 @@
 // it moves nothing, begins no host gesture and records no undo step; on a knob or fader it opens
 // the slider menu headed by the value as it was before the click, on a step bar or wheel nothing.
 #include "editor/UiTheme.h"
+#include "library/BrowserChipBar.h"
 #include "window/EditorOnScreen.h"
 
 #include <functional>
@@ -188,15 +189,24 @@ TEST_F (SliderMenuClick, LeftClicksAtTheSamePointsStillMoveTheControls)
     EXPECT_GE (view.changes, 2);
 }
 
-// The window's menus (the slider menu, MENU and the quality button) are drawn in the window's own
-// look: the outline in the panel edge colour and the section header in the quiet text colour,
-// not the framework's default light outline and white header.
+// The window's menus (the slider menu, MENU, the quality button and the browser's chip menu) are
+// drawn in the window's own look: the outline in the panel edge colour and the section header in
+// the quiet text colour, not the framework's default light outline and white header.
 TEST_F (SliderMenuClick, WindowMenusAreDrawnInTheWindowsLook)
 {
     const std::pair<const char*, std::function<void()>> openers[] = {
         { "slider menu", [this] { input.clickAt (onScreen (EditorProbe::knob (*editor, "filter_cutoff"), 0.5f, 0.5f), 3); } },
         { "options menu", [this] { input.clickAt (onScreen (EditorProbe::menuButton (*editor), 0.5f, 0.5f)); } },
         { "quality menu", [this] { input.clickAt (onScreen (EditorProbe::quality (*editor), 0.5f, 0.5f)); } },
+        { "browser's chip menu", [this] {
+             // The browser open, its chip bar too narrow for every tag: "+N" opens the rest.
+             input.clickAt (onScreen (EditorProbe::presetDisplay (*editor), 0.5f, 0.5f));
+             testkit::pumpMessagesUntil ([this] { return EditorProbe::browser (*editor).isVisible(); }, 5000);
+             auto& bar = *EditorProbe::browser (*editor).chipBar;
+             bar.setSize (300, bar.getHeight());
+             ASSERT_GT (bar.hiddenCount, 0);
+             input.clickAt (bar.localPointToGlobal (bar.overflowBounds.getCentre()).roundToInt());
+         } },
     };
     for (const auto& [what, open] : openers)
     {
