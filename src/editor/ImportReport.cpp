@@ -53,6 +53,8 @@ juce::String importReportText (const CorvelleAudioProcessor::ImportSummary& s, b
          << " of " << UiTheme::withThousands (s.filesFound) << " files" << (cancelled ? " (cancelled)." : ".");
 
     juce::StringArray skipped;
+    if (s.alreadyImported > 0)
+        skipped.add (UiTheme::withThousands (s.alreadyImported) + " already imported");
     if (s.duplicates > 0)
         skipped.add (counted (s.duplicates, " duplicate", " duplicates"));
     if (s.placeholders > 0)

@@ -227,7 +227,7 @@ private:
             switch (writeImportedPreset (job, summary.outputFolder, context, file, reason))
             {
                 case PresetWrite::written: ++summary.presetsImported; break;
-                case PresetWrite::identical: ++summary.duplicates; break;
+                case PresetWrite::identical: ++summary.alreadyImported; break;
                 case PresetWrite::failed:
                     ++summary.presetsFailed;
                     addLine (summary.failures, job.patch.name + ": " + reason);

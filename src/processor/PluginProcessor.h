@@ -84,7 +84,7 @@ public:
         int filesFound = 0;        // supported files after file selection
         int presetsImported = 0;   // preset files written
         int filesFailed = 0;       // files that could not be read or translated
-        int duplicates = 0;        // repeats within the run and sounds identical to an existing file
+        int duplicates = 0;        // repeats within the run
         int placeholders = 0;      // separators, "Init" and greetings dropped
         juce::StringArray failures;       // "file: reason" for the first 12 failed files and preset writes
         juce::StringArray damagedPresets; // "name: note" for the first 12 "file is damaged" notes
@@ -95,6 +95,7 @@ public:
         float loudnessTarget = 0.0f;    // LUFS the sounds were matched to
         int presetsFailed = 0;     // preset files that could not be written (each also a line in failures)
         juce::String refusal;      // why the run did not start (nothing read or written); empty when it ran
+        int alreadyImported = 0;   // sounds whose preset the destination already holds (nothing written)
     };
 
     CorvelleAudioProcessor();

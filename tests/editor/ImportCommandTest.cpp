@@ -96,6 +96,12 @@ TEST (ImportReport, SummarisesCountsSkipsFailuresAndApproximations)
     EXPECT_TRUE (big.contains ("F11.h2p: unreadable\n...\n\n")) << big;
     EXPECT_TRUE (big.contains ("\n\nRecovered from damaged files (missing parts use defaults, 1):\nPad: file is damaged\n\n")) << big;
     EXPECT_FALSE (big.contains ("Skipped"));
+
+    Summary again;
+    again.filesFound = 2;
+    again.alreadyImported = 1200;
+    again.duplicates = 1;
+    EXPECT_TRUE (importReportText (again, false).contains ("\nSkipped: 1,200 already imported" + dot + "1 duplicate\n\n"));
     EXPECT_EQ (importStatusText (many), "Import finished: 1,500 presets");
 }
 

@@ -99,7 +99,8 @@ TEST_F (ImportRun, PlaceholdersAndRepeatsAreDroppedAndAReimportWritesNothing)
 
     const auto again = run();
     EXPECT_EQ (again.presetsImported, 0);
-    EXPECT_EQ (again.duplicates, 4); // three identical files and the repeat within the run
+    EXPECT_EQ (again.alreadyImported, 3); // the three presets written the first time
+    EXPECT_EQ (again.duplicates, 1);       // the repeat within the run
     EXPECT_EQ (written().size(), 3);
 }
 

@@ -149,6 +149,7 @@ int importRun (const Options& o)
               << "presets imported: " << s.presetsImported << "\n"
               << "presets failed: " << s.presetsFailed << "\n"
               << "files failed: " << s.filesFailed << "\n"
+              << "already imported: " << s.alreadyImported << "\n"
               << "duplicates: " << s.duplicates << "\n"
               << "placeholders: " << s.placeholders << "\n";
     for (const auto& line : s.failures)
