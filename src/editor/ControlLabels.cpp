@@ -1,5 +1,8 @@
 #include "editor/ControlLabels.h"
 
+#include "editor/UiTheme.h"
+
+#include <cmath>
 #include <cstdlib>
 
 std::vector<juce::Rectangle<int>> fitControlLabelBoxes (const std::vector<juce::Rectangle<int>>& wanted, int gap)
@@ -22,4 +25,14 @@ std::vector<juce::Rectangle<int>> fitControlLabelBoxes (const std::vector<juce::
         boxes.push_back (a.withSizeKeepingCentre (width, a.getHeight()));
     }
     return boxes;
+}
+
+int captionGap (float s)
+{
+    const float designHeight = 9.5f * s;  // the captions' text height in design units
+    const float drawnHeight = UiTheme::font (designHeight).getHeight();
+    const int designGap = juce::jmax (2, juce::roundToInt (4.0f * s));
+    if (drawnHeight <= designHeight)
+        return designGap;
+    return juce::jmax (designGap, (int) std::ceil (drawnHeight * 2.0f / 3.0f));
 }

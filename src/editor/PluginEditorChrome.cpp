@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/PaintHelpers.h"
 
+#include "editor/ControlLabels.h"
 #include "editor/UiTheme.h"
 
 namespace
@@ -121,8 +122,12 @@ void CorvelleAudioProcessorEditor::paintSectionChrome (juce::Graphics& g) const
 
     drawScreen (g, scopeScreenArea, 8, 4);
     const auto q = seqOn.getBounds(), k = seqRate.getBounds(), m = seqMode.getBounds();
-    subCaption (g, "16 STEPS", { q.getRight() + r (16), q.getY(), r (80), q.getHeight() }, juce::Justification::centredLeft, s);
-    subCaption (g, "RATE", { k.getX() - r (40), k.getY(), r (36), k.getHeight() }, juce::Justification::centredRight, s);
+    // "16 STEPS" ends a caption gap before the box of "RATE", which it would reach at small sizes.
+    const juce::Rectangle<int> rateBox { k.getX() - r (40), k.getY(), r (36), k.getHeight() };
+    const int stepsX = q.getRight() + r (16);
+    subCaption (g, "16 STEPS", { stepsX, q.getY(), juce::jlimit (0, r (80), rateBox.getX() - captionGap (s) - stepsX), q.getHeight() },
+                juce::Justification::centredLeft, s);
+    subCaption (g, "RATE", rateBox, juce::Justification::centredRight, s);
     subCaption (g, "MODE", { m.getX() - r (44), m.getY(), r (38), m.getHeight() }, juce::Justification::centredRight, s);
     drawWell (g, stepRowArea.expanded (r (3)), 4.0f * s);
 

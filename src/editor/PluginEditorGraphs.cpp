@@ -491,7 +491,7 @@ std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> CorvelleAudioP
         shown.push_back (slider);
         wanted.push_back ({ b.getX() + b.getWidth() / 2 - labelWidth / 2, b.getBottom() + r (2), labelWidth, r (13) });
     }
-    const auto boxes = fitControlLabelBoxes (wanted, juce::jmax (2, r (4)));
+    const auto boxes = fitControlLabelBoxes (wanted, captionGap (s));
     std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> result;
     for (size_t i = 0; i < shown.size(); ++i)
         result.emplace_back (shown[i], boxes[i]);

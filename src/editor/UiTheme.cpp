@@ -127,7 +127,15 @@ FittedLine layoutFitted (const juce::String& text, juce::Rectangle<float> area, 
     line.glyphs.addLineOfText (line.font, text, 0.0f, 0.0f);
     line.glyphs.justifyGlyphs (0, line.glyphs.getNumGlyphs(), area.getX(), area.getY(), area.getWidth(), area.getHeight(),
                                justification);
+    if (fittedLineObserver())
+        fittedLineObserver() (text, line);
     return line;
+}
+
+std::function<void (const juce::String&, const FittedLine&)>& fittedLineObserver()
+{
+    static std::function<void (const juce::String&, const FittedLine&)> observer;
+    return observer;
 }
 
 void drawFitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 // The window's palette, its one typeface in four weights and the text-fitting helpers. Every
 // painting routine of the window takes its colours and fonts from here.
 namespace UiTheme
@@ -75,6 +77,10 @@ struct FittedLine
 };
 FittedLine layoutFitted (const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
                          float height, const char* style = "Regular", float kerning = 0.0f);
+
+// Set by tests: called with every line that layoutFitted lays out (message thread), so a test can
+// measure the texts a paint places with the font they are drawn in.
+std::function<void (const juce::String& text, const FittedLine& line)>& fittedLineObserver();
 
 // Draws text on one line into area, squeezed to at most 0.8 of its width, then made smaller down
 // to minimumFittedHeight; never an ellipsis.

@@ -1,9 +1,11 @@
 // The captions under knobs and faders stay inside their own boxes at every window scale: at the
 // smallest scale the mixer's "OSC 1".."NOISE", the envelopes' "SUSTAIN RELEASE" and the wheels'
-// "PITCH MOD" once ran into each other.
+// "PITCH MOD" once ran into each other. No two captions of the window touch, and two side by side
+// stand as far apart as at the design size, so none reads as one phrase with its neighbour.
 #include "EditorProbe.h"
 #include "WidgetImages.h"
 #include "editor/ControlLabels.h"
+#include "editor/UiTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,53 @@ Escapes countCaptionPixels (const juce::Image& image, const std::vector<juce::Re
             e.outside += found ? 0 : 1;
         }
     return e;
+}
+
+// A text the window painted, measured in the font it was drawn with: the bounds of its glyph
+// outlines and the widest gap between two of its words.
+struct Caption
+{
+    juce::String text;
+    juce::Rectangle<float> ink;
+    float height = 0.0f;
+    float wordGap = 0.0f;
+};
+
+juce::Rectangle<float> inkOf (const juce::PositionedGlyph& glyph)
+{
+    juce::Path path;
+    glyph.createPath (path);
+    return path.getBounds();
+}
+
+Caption measure (const juce::String& text, const UiTheme::FittedLine& line)
+{
+    Caption c { text, {}, line.font.getHeight(), 0.0f };
+    juce::Path path;
+    line.glyphs.createPath (path);
+    c.ink = path.getBounds();
+    auto glyphs = line.glyphs;
+    for (int i = 1; i + 1 < glyphs.getNumGlyphs(); ++i)
+        if (glyphs.getGlyph (i).isWhitespace() && ! glyphs.getGlyph (i - 1).isWhitespace() && ! glyphs.getGlyph (i + 1).isWhitespace())
+            c.wordGap = juce::jmax (c.wordGap, inkOf (glyphs.getGlyph (i + 1)).getX() - inkOf (glyphs.getGlyph (i - 1)).getRight());
+    return c;
+}
+
+// Every fitted text of one whole paint of the window itself (chrome and live layer), as placed.
+std::vector<Caption> paintedCaptions (CorvelleAudioProcessorEditor& editor)
+{
+    std::vector<Caption> captions;
+    UiTheme::fittedLineObserver() = [&] (const juce::String& text, const UiTheme::FittedLine& line) {
+        if (text.trim().isNotEmpty())
+            captions.push_back (measure (text, line));
+    };
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        editor.paint (g);
+    }
+    UiTheme::fittedLineObserver() = nullptr;
+    return captions;
 }
 } // namespace
 
@@ -90,4 +139,47 @@ TEST (ControlCaptions, BoxesNarrowToTheirNeighboursOnTheSameRowOnly)
     EXPECT_EQ (boxes[3], wanted[3]);
     EXPECT_EQ (boxes[4], wanted[4]);
     EXPECT_EQ (boxes[5], wanted[5]);
+}
+
+// Measured with the bundled font over the whole range of window sizes, every 5 %. Two captions on
+// one line keep at least 0.6 of their text height between them and 1.2 times the gap between the
+// words inside either of them (the design size keeps 0.72 and 1.28 at least); any two keep a clear
+// pixel. At 70 % "SUSTAIN RELEASE" once stood 0.45 of a text height apart and "16 STEPS RATE"
+// closer than the two words of "16 STEPS".
+TEST (ControlCaptions, NoTwoCaptionsTouchOrReadAsOnePhraseAtAnySizeFrom70To200Percent)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+    size_t expectedCount = 0;
+    for (int percent = 70; percent <= 200; percent += 5)
+    {
+        const float scale = (float) percent / 100.0f;
+        SCOPED_TRACE (juce::String (percent) + " %");
+        editor->setSize (juce::roundToInt (1400.0f * scale), juce::roundToInt (928.0f * scale));
+        const auto captions = paintedCaptions (*editor);
+        if (expectedCount == 0)
+            expectedCount = captions.size();
+        ASSERT_GE (captions.size(), 90u);
+        ASSERT_EQ (captions.size(), expectedCount) << "every caption is painted at every size";
+        for (const char* text : { "SUSTAIN", "RELEASE", "16 STEPS", "RATE", "MODE", "MACRO 4", "PITCH", "MOD" })
+            EXPECT_TRUE (std::any_of (captions.begin(), captions.end(), [text] (const Caption& c) { return c.text == text; })) << text;
+
+        for (size_t i = 0; i < captions.size(); ++i)
+            for (size_t j = i + 1; j < captions.size(); ++j)
+            {
+                const auto& a = captions[i];
+                const auto& b = captions[j];
+                const float across = juce::jmax (b.ink.getX() - a.ink.getRight(), a.ink.getX() - b.ink.getRight());
+                const float down = juce::jmax (b.ink.getY() - a.ink.getBottom(), a.ink.getY() - b.ink.getBottom());
+                const auto pair = a.text + " | " + b.text + " at " + a.ink.toString() + " / " + b.ink.toString();
+                EXPECT_GE (juce::jmax (across, down), 1.0f) << pair;
+                if (down < 0.0f && across >= 0.0f)
+                {
+                    const float wanted = juce::jmax (0.6f * juce::jmax (a.height, b.height), 1.2f * juce::jmax (a.wordGap, b.wordGap));
+                    EXPECT_GE (across, wanted) << pair;
+                }
+            }
+        if (percent == 70 || percent == 100 || percent == 200)
+            widgets::keep (widgets::paint (*editor), "captions-window-" + juce::String (percent));
+    }
 }
