@@ -15,5 +15,6 @@ struct Job
     float loudness = -120.0f;             // LUFS
     float peak = 0.0f;                    // linear sample peak
     bool ok = false;
+    juce::String sourceMark {};           // where the sound came from (ImportedSources), kept in its preset
 };
 } // namespace PresetImport

@@ -1,12 +1,15 @@
 #include "import/ImportNames.h"
 
 #include "import/ImportText.h"
+#include "library/Utf8Text.h"
 
 namespace PresetImport
 {
 juce::String cleanImportName (const juce::String& name)
 {
-    auto s = name.trim();
+    // Names arrive from JSON, CBOR, binary records and file names: each reaches a file name and an
+    // XML document, so it is made printable first.
+    auto s = Utf8Text::printable (name).trim();
     int digits = 0;
     while (digits < s.length() && s[digits] >= '0' && s[digits] <= '9')
         ++digits;

@@ -8,7 +8,7 @@
 
 namespace PresetImport
 {
-// Trimmed, a numbering prefix of two or more digits and "_" or a space removed, "_" read as a space.
+// Printable (Utf8Text::printable), trimmed, a numbering prefix of two or more digits and "_" or a space removed, "_" read as a space.
 juce::String cleanImportName (const juce::String& name);
 
 // True for names that hold no sound of their own: "---" separators, "Init" (with a number),

@@ -1,6 +1,8 @@
 #include "import/ImportPresetFile.h"
 
+#include "import/ImportedSources.h"
 #include "library/FileReplace.h"
+#include "library/Utf8Text.h"
 #include "processor/UntrustedXml.h"
 
 namespace PresetImport
@@ -52,7 +54,7 @@ bool writeWhole (const juce::File& target, const juce::String& text, juce::Strin
 
 juce::String safeFileName (const juce::String& name)
 {
-    auto s = juce::File::createLegalFileName (name.trim());
+    auto s = juce::File::createLegalFileName (Utf8Text::printable (name).trim());
     s = s.trimCharactersAtStart (". ").trim();
     if (s.isEmpty())
         return "Untitled";
@@ -64,9 +66,12 @@ juce::String safeFileName (const juce::String& name)
 std::unique_ptr<juce::XmlElement> buildPresetXml (const Job& job, const ImportRunContext& context)
 {
     auto xml = std::make_unique<juce::XmlElement> (context.treeType);
-    xml->setAttribute ("presetName", job.patch.name);
+    // Notes quote the source file's own text: nothing in them may make the document unloadable.
+    xml->setAttribute ("presetName", Utf8Text::printable (job.patch.name));
     if (job.patch.note.isNotEmpty())
-        xml->setAttribute ("importNote", job.patch.note);
+        xml->setAttribute ("importNote", Utf8Text::printable (job.patch.note));
+    if (job.sourceMark.isNotEmpty())
+        xml->setAttribute (importSourceAttribute, job.sourceMark);
     for (const auto& param : context.params)
     {
         const auto it = job.values.find (param.id);

@@ -10,13 +10,14 @@
 
 namespace PresetImport
 {
-// One file or folder name from any text: trimmed, without the characters that file systems or
+// One file or folder name from any text: printable (Utf8Text::printable), trimmed, without the characters that file systems or
 // paths reserve, without leading dots ("." and ".." never name a folder), at most 80 characters
 // and 240 bytes of UTF-8 (room for " 999.preset" within 255). "Untitled" when nothing is left.
 juce::String safeFileName (const juce::String& name);
 
 // The preset document of a job: the context's root tag, "presetName", "importNote" when there
-// are notes, and one "PARAM" per parameter in the processor's order.
+// are notes, "importSource" when the job knows its source mark, and one "PARAM" per parameter in
+// the processor's order.
 std::unique_ptr<juce::XmlElement> buildPresetXml (const Job& job, const ImportRunContext& context);
 
 // True when the existing document holds the same preset (missing parameters count as their defaults).

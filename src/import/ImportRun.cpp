@@ -9,6 +9,7 @@
 #include "import/ImportNames.h"
 #include "import/ImportPresetFile.h"
 #include "import/ImportRunContext.h"
+#include "import/ImportedSources.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -67,6 +68,13 @@ private:
     std::unordered_set<std::uint64_t> hashes;
     bool stopped = false;
 
+    // The file being read and the place of its next sound, for each sound's source mark.
+    std::uint64_t fileKey = 0;
+    int nextIndex = 0;
+    // The marks of the presets already in the output folder, collected when a sound first asks.
+    ImportedSources imported;
+    bool importedCollected = false;
+
     // The last progress report, repeated while a long step runs: a Cancel arrives as its answer.
     static constexpr juce::uint32 pollMs = 50;
     float lastFraction = 0.0f;
@@ -124,6 +132,8 @@ private:
         if (! loaded)
             return fail (file, error);
 
+        fileKey = sourceFileKey (file.getFileName(), bankFor (file), bytes);
+        nextIndex = 0;
         std::vector<Patch> patches;
         bool read = false;
         {
@@ -147,6 +157,7 @@ private:
     {
         for (auto& patch : patches)
         {
+            const auto mark = sourceMark (fileKey, nextIndex++);
             patch.name = cleanImportName (patch.name);
             if (isPlaceholderName (patch.name))
             {
@@ -158,7 +169,14 @@ private:
                 ++summary.duplicates;
                 continue;
             }
+            // After the repeat check, so that a repeat of a sound already imported still counts as one.
+            if (alreadyImported (mark))
+            {
+                ++summary.alreadyImported;
+                continue;
+            }
             StoredJob stored;
+            stored.job.sourceMark = mark;
             stored.values = context.pack (context.completeValues (patch.params));
             stored.job.patch = std::move (patch);
             // The translator's own values have done their part (the duplicate key, the completion).
@@ -166,6 +184,16 @@ private:
             jobs.push_back (std::move (stored));
         }
         patches.clear();
+    }
+
+    bool alreadyImported (const juce::String& mark)
+    {
+        if (! importedCollected)
+        {
+            importedCollected = true;
+            imported.collect (summary.outputFolder, [this] { return halting(); });
+        }
+        return imported.contains (mark);
     }
 
     void measure()

@@ -1,5 +1,7 @@
 #include "import/SafeJson.h"
 
+#include "library/Utf8Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +65,52 @@ namespace
         return buffer;
     }
 
+    int hexValue (char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // The code unit of a "\uXXXX" escape at `at`, or -1 when there is none.
+    long escapedUnit (const std::string& s, std::size_t at)
+    {
+        if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u')
+            return -1;
+        long unit = 0;
+        for (std::size_t k = at + 2; k < at + 6; ++k)
+        {
+            const int digit = hexValue (s[k]);
+            if (digit < 0)
+                return -1;
+            unit = unit * 16 + digit;
+        }
+        return unit;
+    }
+
+    // The parser writes each "\u" escape as a character of its own, so an escaped surrogate pair
+    // (an emoji as "\ud83c\udf0a") would become two surrogates, which no UTF-8 text may hold. A pair
+    // at `at` is put in as its character, a half without its partner as U+FFFD. Returns how many
+    // bytes of the text the replacement stands for; 0 when no surrogate is escaped there.
+    std::size_t surrogateEscape (const std::string& s, std::size_t at, std::string& replacement)
+    {
+        const long first = escapedUnit (s, at);
+        if (first < 0xd800 || first > 0xdfff)
+            return 0;
+        replacement.clear();
+        if (const long second = first < 0xdc00 ? escapedUnit (s, at + 6) : -1; second >= 0xdc00 && second <= 0xdfff)
+        {
+            Utf8Text::append (replacement, (std::uint32_t) (0x10000 + ((first - 0xd800) << 10) + (second - 0xdc00)));
+            return 12;
+        }
+        Utf8Text::append (replacement, 0xfffd);
+        return 6;
+    }
+
     // One pass over the UTF-8 text, skipping quoted strings as the parser reads them. Fails when the
     // nesting goes deeper or the members are more than allowed; otherwise `out` is the text to parse.
     juce::Result prepare (const std::string& in, int maxDepth, int maxMembers, std::string& out)
@@ -75,8 +123,20 @@ namespace
             if (c == '"' || c == '\'')
             {
                 for (++i; i < in.size() && in[i] != c; ++i)
-                    if (in[i] == '\\')
+                {
+                    if (in[i] != '\\')
+                        continue;
+                    std::string character;
+                    if (const auto length = surrogateEscape (in, i, character); length > 0)
+                    {
+                        out.append (in, copiedUpTo, i - copiedUpTo);
+                        out.append (character);
+                        copiedUpTo = i + length;
+                        i += length - 1;
+                    }
+                    else
                         ++i;
+                }
             }
             else if (c == '{' || c == '[')
             {

@@ -9,7 +9,9 @@ namespace PresetImport
 // first: nesting deeper than `maxDepth` fails with "nested too deeply", more than `maxMembers`
 // object members with "too many members"; a number literal with more digits than those integers
 // hold is handed to the parser as its nearest double in exponent form; a minus sign that no digit
-// follows (the parser would take any character after it for a digit) fails as a syntax error.
+// follows (the parser would take any character after it for a digit) fails as a syntax error; a
+// surrogate pair written as two "\u" escapes is handed over as its character, and an escaped
+// surrogate without its partner as U+FFFD, so the strings read are always valid UTF-8.
 inline constexpr const char* jsonTooDeep = "nested too deeply";
 inline constexpr const char* jsonTooManyMembers = "too many members";
 juce::Result parseUntrustedJson (const juce::String& text, juce::var& result, int maxDepth = 256, int maxMembers = 100000);

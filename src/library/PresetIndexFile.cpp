@@ -81,9 +81,9 @@ bool PresetLibrary::isValidFileId (const juce::String& id)
 
 namespace PresetIndexFile
 {
-uint64_t fnv1a64 (const uint8_t* data, size_t size) noexcept
+uint64_t fnv1a64 (const uint8_t* data, size_t size, uint64_t basis) noexcept
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h = basis;
     for (size_t i = 0; i < size; ++i)
         h = (h ^ data[i]) * 1099511628211ull;
     return h;

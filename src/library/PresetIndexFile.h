@@ -35,7 +35,8 @@ constexpr size_t maxRootBytes = 4096, maxIdBytes = 1024, maxNameBytes = 512;
 constexpr size_t minRecordBytes = 31;
 constexpr int64_t maxFileBytes = int64_t (256) << 20;
 
-uint64_t fnv1a64 (const uint8_t* data, size_t size) noexcept;
+// FNV-1a over the bytes; a hash of earlier bytes as `basis` continues it over these.
+uint64_t fnv1a64 (const uint8_t* data, size_t size, uint64_t basis = 14695981039346656037ull) noexcept;
 
 // The records of an index made for this presets root, as user entries (kind 1, category 10);
 // false, with `out` empty, when any check fails.

@@ -2,6 +2,9 @@
 
 #include "processor/UntrustedXml.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Utf8Text
 {
 bool isEncodable (int64_t cp) noexcept
@@ -51,6 +54,54 @@ juce::String toString (const char* data, size_t size)
         }
         clean.append (data + i, n);
         i += n;
+    }
+    return juce::String::fromUTF8 (clean.data(), (int) clean.size());
+}
+
+namespace
+{
+    bool isControl (unsigned char c) noexcept { return c < 0x20 || c == 0x7f; }
+
+    // U+FFFE or U+FFFF, which XML 1.0 does not allow.
+    bool isNonCharacter (const unsigned char* p, size_t n) noexcept
+    {
+        return n == 3 && p[0] == 0xef && p[1] == 0xbf && (p[2] == 0xbe || p[2] == 0xbf);
+    }
+
+    bool isPrintable (const unsigned char* p, size_t size) noexcept
+    {
+        for (size_t i = 0; i < size;)
+        {
+            const size_t n = Corvelle::utf8SequenceLength (p + i, size - i);
+            if (n == 0 || (n == 1 && isControl (p[i])) || isNonCharacter (p + i, n))
+                return false;
+            i += n;
+        }
+        return true;
+    }
+}
+
+juce::String printable (const juce::String& text)
+{
+    // The raw bytes, not the framework's character count: a string built from malformed UTF-8
+    // reports a size that does not match what it holds.
+    const char* data = text.toRawUTF8();
+    const size_t size = std::strlen (data);
+    const auto* p = reinterpret_cast<const unsigned char*> (data);
+    if (isPrintable (p, size))
+        return text;
+    std::string clean;
+    clean.reserve (size + 8);
+    for (size_t i = 0; i < size;)
+    {
+        const size_t n = Corvelle::utf8SequenceLength (p + i, size - i);
+        if (n == 0 || isNonCharacter (p + i, n))
+            append (clean, 0xfffd);
+        else if (n == 1 && isControl (p[i]))
+            clean += ' ';
+        else
+            clean.append (data + i, n);
+        i += std::max<size_t> (n, 1);
     }
     return juce::String::fromUTF8 (clean.data(), (int) clean.size());
 }

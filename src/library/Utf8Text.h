@@ -18,4 +18,10 @@ void append (std::string& out, uint32_t codePoint);
 
 // The text of bytes that should be UTF-8; each malformed byte becomes U+FFFD.
 juce::String toString (const char* data, size_t size);
+
+// The text as a name or note that any file name and any XML 1.0 document can carry: each malformed
+// UTF-8 byte (a string built from bytes that were not checked) and the non-characters U+FFFE and
+// U+FFFF become U+FFFD, and every control character (tab and line breaks too: a name is one line)
+// becomes a space. Text that needs none of this comes back as it is.
+juce::String printable (const juce::String& text);
 }

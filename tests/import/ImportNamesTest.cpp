@@ -1,5 +1,8 @@
 // The run's rules for names: numbering prefixes go, placeholders are recognised, repeats hash alike.
 #include "import/ImportNames.h"
+#include "import/ImportText.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -60,4 +63,30 @@ TEST (ImportNames, LongNamesAreCutToTheirFirstCharacters)
     };
     for (const auto& c : cases)
         EXPECT_EQ (cleanImportName (c.raw), c.clean) << c.raw.substring (0, 20);
+}
+
+TEST (ImportNames, NamesArePrintableWhateverTheyArriveAs)
+{
+    const auto bad = juce::String (juce::CharPointer_UTF8 ("\xef\xbf\xbd"));
+    // What a decoder that writes surrogates as they come makes of an escaped emoji: bytes no UTF-8 text holds.
+    const juce::juce_wchar halves[] = { 'W', 0xd83c, 0xdf0a, 0 };
+    const juce::juce_wchar nonCharacter[] = { 'N', 0xffff, 0 };
+    const struct
+    {
+        juce::String raw, clean;
+    } cases[] = {
+        { "Pad" + juce::String::charToString (1) + "Lead", "Pad Lead" },
+        { "Tab\tName\r\nEnd", "Tab Name  End" },
+        { juce::String::charToString (0x7f) + "01_Keys", "Keys" },
+        { juce::String (juce::CharPointer_UTF32 (halves)), "W" + juce::String::repeatedString (bad, 6) },
+        { juce::String (juce::CharPointer_UTF32 (nonCharacter)), "N" + bad },
+        { juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xf0\x9f\x8c\x8a")), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xf0\x9f\x8c\x8a")) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto clean = cleanImportName (c.raw);
+        EXPECT_EQ (clean, c.clean) << c.clean;
+        const char* bytes = clean.toRawUTF8();
+        EXPECT_TRUE (isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), std::strlen (bytes))) << c.clean;
+    }
 }

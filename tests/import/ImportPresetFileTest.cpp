@@ -3,6 +3,7 @@
 #include "common/FileSizeLimit.h"
 #include "ImportTestKit.h"
 #include "import/ImportPresetFile.h"
+#include "library/PresetLibrary.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,7 @@ TEST_F (PresetFiles, TheDocumentLoadsInThePlugIn)
     auto j = job ("Warm Pad", 1234.5f);
     j.patch.note = "pitch beyond +-24 folded; filter approximated";
     j.values["master_gain"] = 0.4321f;
+    j.sourceMark = "0123456789abcdef";
     juce::File file;
     ASSERT_EQ (write (j, file), PresetWrite::written);
 
@@ -177,6 +179,7 @@ TEST_F (PresetFiles, TheDocumentLoadsInThePlugIn)
     EXPECT_EQ (xml->getTagName(), "PARAMETERS");
     EXPECT_EQ (xml->getStringAttribute ("presetName"), "Warm Pad");
     EXPECT_EQ (xml->getStringAttribute ("importNote"), j.patch.note);
+    EXPECT_EQ (xml->getStringAttribute ("importSource"), j.sourceMark);
     EXPECT_EQ (xml->getNumChildElements(), (int) context.params.size());
     EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), context.params.front().id);
 
@@ -185,11 +188,21 @@ TEST_F (PresetFiles, TheDocumentLoadsInThePlugIn)
     EXPECT_EQ (player.getCurrentPresetName(), "Warm Pad");
     EXPECT_NEAR (player.paramValue (CorvelleAudioProcessor::AP::master_gain), 0.4321f, 1e-6f);
     EXPECT_NEAR (player.paramValue (CorvelleAudioProcessor::AP::filter_cutoff), 1234.5f, 0.01f);
+    EXPECT_FALSE (player.apvts.state.hasProperty ("importSource")) << "the mark stays with the file";
+
+    // The library's scan reads the name beside the mark.
+    juce::String scannedName;
+    std::array<uint8_t, 12> fingerprint {};
+    uint8_t flags = 0;
+    const auto raw = file.loadFileAsString();
+    ASSERT_TRUE (PresetLibrary::parsePresetText (raw.toRawUTF8(), raw.getNumBytesAsUTF8(), scannedName, fingerprint, flags));
+    EXPECT_EQ (scannedName, "Warm Pad");
 
     // Without notes there is no note attribute.
     juce::File plain;
     ASSERT_EQ (write (job ("Plain"), plain), PresetWrite::written);
     EXPECT_FALSE (juce::XmlDocument::parse (plain)->hasAttribute ("importNote"));
+    EXPECT_FALSE (juce::XmlDocument::parse (plain)->hasAttribute ("importSource"));
 }
 
 TEST_F (PresetFiles, AFullDiskLeavesNoPartialFile)

@@ -1,6 +1,7 @@
 #include "common/FuzzSeeds.h"
 #include "import/Cbor.h"
 #include "import/ImportFixtures.h"
+#include "import/ImportText.h"
 #include "import/SerumContainer.h"
 #include "import/SerumFixtures.h"
 #include "import/SpireFixtures.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace PresetImport;
 using tw::test::Bytes;
@@ -182,4 +184,34 @@ TEST (SerumContainer, MillionModSlotsFinish)
     const auto r = import (tw::test::serumFile (w.out), false);
     EXPECT_FALSE (r.ok);
     EXPECT_EQ (r.error, "Serum 2 preset: too large to read");
+}
+
+TEST (SerumContainer, EscapedNamesDecodeToValidText)
+{
+    const auto utf8 = [] (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); };
+    const auto wave = utf8 ("\xf0\x9f\x8c\x8a"), bad = utf8 ("\xef\xbf\xbd");
+    const struct
+    {
+        const char* escaped;
+        juce::String name;
+    } cases[] = {
+        { R"(\ud83c\udf0a Wave)", wave + " Wave" },          // a pair is its character
+        { R"(\uD83C\uDF0A)", wave },                          // in capitals too
+        { R"(\ud83c)", bad },                                  // a first half alone
+        { R"(Lone \ud83c Half)", "Lone " + bad + " Half" },
+        { R"(\udf0a\ud83c)", bad + bad },                      // halves in the wrong order
+        { R"(\ud83c\u0041)", bad + "A" },                      // a first half before a plain escape
+        { R"(\ud83c\ud83c\udf0a)", bad + wave },
+        { R"(\\ud83c)", "\\ud83c" },                           // an escaped backslash, then text
+        { R"(\u00e9t\u00e9)", utf8 ("\xc3\xa9t\xc3\xa9") },    // escapes of other characters as before
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = import (tw::test::serumFile (envelopeOnly(), "{\"presetName\": \"" + juce::String (c.escaped) + "\"}"));
+        ASSERT_TRUE (r.ok) << c.escaped;
+        ASSERT_EQ (r.patches.size(), 1u);
+        EXPECT_EQ (r.patches[0].name, c.name) << c.escaped;
+        const char* bytes = r.patches[0].name.toRawUTF8();
+        EXPECT_TRUE (isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), std::strlen (bytes))) << c.escaped;
+    }
 }
