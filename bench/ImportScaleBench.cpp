@@ -5,6 +5,10 @@
 // loop, as the window's import job does. The factory loudness target is measured before, once per
 // process.
 //   build/bin/tw_bench --benchmark_filter='Import(Library|Archive)'
+// A second import of the same unchanged library, beside the first in one process, and the marks of
+// 70,000 imported presets read as a re-import reads its folder:
+//   build/bin/tw_bench --benchmark_filter='Reimport|ImportedMarks'
+#include "import/ImportedSources.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -156,3 +160,78 @@ BENCHMARK_CAPTURE (importLibrary, ImportLibraryWindow, true)
 // One archive of 10,000 presets, imported as the window imports it.
 BENCHMARK_CAPTURE (importLibrary, ImportArchiveWindow, true, true)
     ->Arg (10000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+
+namespace
+{
+double secondsSince (double startMs) { return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0; }
+
+// The benchmark's time is the second import's; first_s is the first import's, share the ratio.
+void reimportLibrary (benchmark::State& state, bool zipped)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    const int count = (int) state.range (0);
+    const auto in = zipped ? archive (count) : library (count);
+    CorvelleAudioProcessor::getImportLoudnessTarget();
+    const auto out = scratchRoot().getChildFile ("reimport");
+    out.deleteRecursively();
+    CorvelleAudioProcessor processor;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto first = processor.importPresets ({ in }, {}, out);
+    const double firstSeconds = secondsSince (start);
+
+    double againSeconds = 0.0;
+    CorvelleAudioProcessor::ImportSummary again;
+    for (auto _ : state)
+    {
+        const auto t0 = juce::Time::getMillisecondCounterHiRes();
+        again = processor.importPresets ({ in }, {}, out);
+        againSeconds = secondsSince (t0);
+    }
+    state.counters["first_s"] = firstSeconds;
+    state.counters["share"] = againSeconds / firstSeconds;
+    state.counters["imported"] = first.presetsImported;
+    state.counters["already"] = again.alreadyImported;
+    state.counters["written_again"] = again.presetsImported;
+    out.deleteRecursively();
+}
+
+// An imported preset's document at its usual size (about 5.8 kB: the name, notes, the mark and one
+// value per parameter).
+juce::String markedPreset (int i)
+{
+    const auto mark = PresetImport::sourceMark (PresetImport::sourceFileKey ("Bank.zip", "Bank", {}), i);
+    juce::String text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS presetName=\"Preset " << i
+         << "\" importNote=\"high-pass lowered below the low-pass; quiet translation: source levels raised\"\r\n"
+         << "            importSource=\"" << mark << "\">\r\n";
+    for (int p = 0; p < 150; ++p)
+        text << "  <PARAM id=\"parameter_" << p << "\" value=\"0.4999999999\"/>\r\n";
+    return text << "</PARAMETERS>\r\n";
+}
+
+void collectImportedMarks (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    const auto folder = scratchRoot().getChildFile ("marked" + juce::String (count));
+    if (! folder.isDirectory())
+        for (int i = 0; i < count; ++i)
+        {
+            const auto bank = folder.getChildFile ("Diva").getChildFile ("Bank " + juce::String (i / 1000));
+            if (i % 1000 == 0)
+                bank.createDirectory();
+            bank.getChildFile ("Preset " + juce::String (i) + ".preset").replaceWithText (markedPreset (i));
+        }
+
+    PresetImport::ImportedSources sources;
+    resetPeakMemory();
+    for (auto _ : state)
+        sources.collect (folder);
+    state.counters["marks"] = (double) sources.size();
+    state.counters["peak_MB"] = peakMemoryMb();
+}
+} // namespace
+
+BENCHMARK_CAPTURE (reimportLibrary, ReimportLibrary, false)->Arg (2000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE (reimportLibrary, ReimportArchive, true)->Arg (2000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+// The page cache holds the files (they were just written), as after a first import.
+BENCHMARK (collectImportedMarks)->Name ("ImportedMarksOf70000Presets")->Arg (70000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();

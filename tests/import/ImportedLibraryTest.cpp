@@ -34,6 +34,18 @@ bool hasControlCharacter (const juce::String& s)
     return false;
 }
 
+// A character reference to a UTF-16 surrogate ("&#55356;"), which no loader takes.
+bool refersToSurrogate (const juce::String& text)
+{
+    for (int at = text.indexOf ("&#"); at >= 0; at = text.indexOf (at + 2, "&#"))
+    {
+        const auto digits = text.substring (at + 2).initialSectionContainingOnly ("0123456789");
+        if (digits.isNotEmpty() && digits.getIntValue() >= 0xd800 && digits.getIntValue() <= 0xdfff)
+            return true;
+    }
+    return false;
+}
+
 juce::MemoryBlock serumNamed (const juce::String& metadata, double attack = 0.01)
 {
     const auto sound = tw::test::serumSound ({ { "Env1", tw::test::serumModule ({ { "kParamAttack", attack } }) } });
@@ -147,7 +159,7 @@ TEST_F (ImportedLibrary, EveryWrittenPresetLoadsUnderAValidNameAndASecondImportW
         EXPECT_TRUE (validUtf8 (name));
         EXPECT_FALSE (hasControlCharacter (name));
         EXPECT_TRUE (validUtf8 (xml->getStringAttribute ("importNote")));
-        EXPECT_FALSE (file.loadFileAsString().contains ("&#5")) << "no surrogate reaches the document";
+        EXPECT_FALSE (refersToSurrogate (file.loadFileAsString()));
         names.add (name);
     }
     for (const auto& expected : { wave + " Wave", "Lone " + replacement + " Half", "Pair " + replacement + replacement + " Backwards",

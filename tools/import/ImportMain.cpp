@@ -6,6 +6,7 @@
 #include "import/ImportFileReader.h"
 #include "import/ImportFrontEnd.h"
 #include "import/ImportPresetFile.h"
+#include "library/Utf8Text.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -68,9 +69,9 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
 bool writeRaw (const PresetImport::Patch& patch, const juce::File& root, juce::String& reason)
 {
     juce::XmlElement xml ("PARAMETERS");
-    xml.setAttribute ("presetName", patch.name);
+    xml.setAttribute ("presetName", Utf8Text::printable (patch.name));
     if (patch.note.isNotEmpty())
-        xml.setAttribute ("importNote", patch.note);
+        xml.setAttribute ("importNote", Utf8Text::printable (patch.note));
     for (const auto& [id, value] : patch.params)
     {
         auto* param = xml.createNewChildElement ("PARAM");
