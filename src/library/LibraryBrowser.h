@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DelayedCall.h"
 #include "library/HeldRecentOrder.h"
 #include "library/PresetLibrary.h"
 
@@ -103,6 +104,7 @@ public:
     juce::uint32 transientExpiryMs = 0;
     int hoverRow = -1;
     int loadToken = 0;
+    DelayedCall pendingLoad;  // the audition scheduleLoad waits for; it goes with the browser
     bool silentSelection = false;
     std::vector<std::pair<juce::String, int>> bankItems;
     HeldRecentOrder recentOrder;  // the Recent view's rows keep still while the user browses them

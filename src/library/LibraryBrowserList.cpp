@@ -1,6 +1,7 @@
 // The result list: rows, clicks, selection and the delayed audition of keyboard moves.
 #include "library/LibraryBrowser.h"
 
+#include "editor/Expiry.h"
 #include "editor/PaintHelpers.h"
 #include "editor/UiTheme.h"
 #include "library/BrowserDetailsPanel.h"
@@ -116,6 +117,7 @@ juce::String LibraryBrowser::getTooltipForRow (int row)
 void LibraryBrowser::requestLoad (int entryIndex)
 {
     ++loadToken;
+    pendingLoad.cancel();
     if (callbacks.onLoad)
         callbacks.onLoad (entryIndex);
     updateDetails (false);
@@ -165,36 +167,19 @@ void LibraryBrowser::selectedRowsChanged (int lastRowSelected)
         scheduleLoad (selectedId);
 }
 
-namespace
-{
-// Runs action once the millisecond counter reaches dueMs. The framework's timer thread may call a
-// fresh one-shot timer early by the time it had already slept, so an early call waits again.
-void runWhenDue (juce::uint32 dueMs, std::function<void()> action)
-{
-    const auto now = juce::Time::getMillisecondCounter();
-    if (now >= dueMs)
-    {
-        action();
-        return;
-    }
-    juce::Timer::callAfterDelay ((int) (dueMs - now), [dueMs, action = std::move (action)]() mutable { runWhenDue (dueMs, std::move (action)); });
-}
-} // namespace
-
 void LibraryBrowser::scheduleLoad (const juce::String& id)
 {
     const int token = ++loadToken;
-    juce::Component::SafePointer<LibraryBrowser> safe (this);
-    const auto due = juce::Time::getMillisecondCounter() + (juce::uint32) loadDelayMs;
-    runWhenDue (due, [safe, token, id]
+    pendingLoad.callAt (Expiry::after (juce::Time::getMillisecondCounter(), loadDelayMs), [this, token, id]
     {
-        if (safe == nullptr || safe->loadToken != token || safe->selectedId != id)
+        if (loadToken != token || selectedId != id)
             return;
-        const int index = safe->library.indexOfId (id);
-        if (index >= 0 && safe->callbacks.onLoad)
-            safe->callbacks.onLoad (index);
+        juce::Component::SafePointer<LibraryBrowser> safe (this);
+        const int index = library.indexOfId (id);
+        if (index >= 0 && callbacks.onLoad)
+            callbacks.onLoad (index);
         if (safe != nullptr)
-            safe->updateDetails (false);
+            updateDetails (false);
     });
 }
 

@@ -6,6 +6,8 @@
 #include "library/FileReplace.h"
 #include "library/LibraryUserData.h"
 
+#include <cstring>
+
 namespace
 {
 using tw::test::LibraryFolders;
@@ -17,6 +19,13 @@ juce::MemoryBlock patternBytes (size_t size)
     for (size_t i = 0; i < size; ++i)
         static_cast<char*> (block.getData())[i] = (char) random.nextInt (256);
     return block;
+}
+
+// Same size and the same bytes. The framework's operator== hands an empty block's null data to
+// memcmp, which the undefined-behaviour sanitizer rejects.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 // Everything in the folder except the target: a failed or finished write leaves no temporary.
@@ -54,7 +63,7 @@ TEST (FileReplace, AWrittenFileHoldsEveryByteAndNoTemporaryStays)
         ASSERT_TRUE (replaceFileAtomically (target, bytes.getData(), bytes.getSize())) << size;
         juce::MemoryBlock read;
         ASSERT_TRUE (target.loadFileAsData (read));
-        EXPECT_TRUE (read == bytes) << size;
+        EXPECT_TRUE (sameBytes (read, bytes)) << size;
         EXPECT_EQ (othersIn (folders.base, target), juce::StringArray ({ "presets" })) << size;
     }
 }
