@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <memory>
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
@@ -30,4 +33,13 @@ bool testkit::pumpMessagesUntil (const std::function<bool()>& done, int timeoutM
             juce::Thread::sleep (1);
     }
     return true;
+}
+
+bool testkit::pumpPostedMessages (int timeoutMs)
+{
+    // Posted messages are delivered in order: once this one arrives, the earlier ones have.
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    if (! juce::MessageManager::callAsync ([delivered] { *delivered = true; }))
+        return false;
+    return pumpMessagesUntil ([delivered] { return delivered->load(); }, timeoutMs);
 }

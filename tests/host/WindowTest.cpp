@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -51,6 +52,28 @@ int textPixels (const juce::Image& screen, juce::Rectangle<int> area)
                 ++count;
         }
     return count;
+}
+
+// Takes the screen until the window shows its text: more than minimumText text pixels in area(),
+// and about the same count in two grabs running (the paint has finished), or until the deadline;
+// returns the last grab. letItWork runs before each grab: the window paints when its process gets
+// round to it, which a slow run delays.
+juce::Image grabOncePainted (const juce::File& png, const std::function<juce::Rectangle<int>()>& area, int minimumText,
+                             const std::function<void()>& letItWork)
+{
+    juce::Image screen;
+    int last = -1;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + testkit::windowDeadlineMs;
+    do
+    {
+        letItWork();
+        screen = grabScreen (png);
+        const int text = screen.isValid() ? textPixels (screen, area()) : 0;
+        if (text > minimumText && std::abs (text - last) <= text / 100)
+            break;
+        last = text;
+    } while (juce::Time::getMillisecondCounterHiRes() < end);
+    return screen;
 }
 
 // Width and height of the first top-level window whose name contains title, from xwininfo.
@@ -112,7 +135,7 @@ TEST_F (Window, HostedVst3OpensAtItsSizeWithTextAtEveryScale)
     editor->setOpaque (true);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    testkit::pumpMessages (1500);
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([&] { return editor->isShowing(); }, testkit::windowDeadlineMs));
 
     const std::pair<float, juce::Point<int>> scales[] = { { 0.85f, { 1190, 789 } }, { 0.7f, { 980, 650 } },
                                                           { 1.0f, { 1400, 928 } }, { 2.0f, { 2800, 1856 } } };
@@ -120,22 +143,25 @@ TEST_F (Window, HostedVst3OpensAtItsSizeWithTextAtEveryScale)
     {
         SCOPED_TRACE (scale);
         editor->setSize (size.x, size.y);
-        testkit::pumpMessages (1200);
         // The plug-in keeps its aspect ratio: a host's size may move by a pixel.
+        const auto sized = [&] { return std::abs (editor->getWidth() - size.x) <= 1 && std::abs (editor->getHeight() - size.y) <= 1; };
+        testkit::pumpMessagesUntil (sized, testkit::windowDeadlineMs);
         EXPECT_NEAR (editor->getWidth(), size.x, 1);
         EXPECT_NEAR (editor->getHeight(), size.y, 1);
 
+        // Text is drawn all over the window: captions of the knobs, button and box texts.
+        const int minimumText = (int) (1500.0f * scale * scale);
         const auto png = shotFolder().getChildFile ("vst3-scale-" + juce::String (scale, 2) + ".png");
-        const auto screen = grabScreen (png);
+        const auto screen = grabOncePainted (png, [&] { return editor->getScreenBounds(); }, minimumText,
+                                             [] { testkit::pumpMessages (100); });
         ASSERT_TRUE (screen.isValid());
         const auto area = editor->getScreenBounds();
-        // Text is drawn all over the window: captions of the knobs, button and box texts.
         const int text = textPixels (screen, area);
-        EXPECT_GT (text, (int) (1500.0f * scale * scale)) << png.getFullPathName();
+        EXPECT_GT (text, minimumText) << png.getFullPathName();
         EXPECT_GT (textPixels (screen, area.withTrimmedBottom (area.getHeight() / 2)), 200);
     }
     editor.reset();  // detaches the plug-in's view before the host window goes
-    testkit::pumpMessages (200);
+    testkit::pumpPostedMessages (testkit::windowDeadlineMs);
 }
 
 TEST_F (Window, StandaloneOpensAtItsDesignSize)
@@ -146,15 +172,14 @@ TEST_F (Window, StandaloneOpensAtItsDesignSize)
 
     juce::ChildProcess app;
     ASSERT_TRUE (app.start (juce::StringArray { TW_STANDALONE_PATH }, 0));
+    // The application starts, opens its window and paints it in its own time: the test looks
+    // again until the window shows its text.
     juce::Rectangle<int> window;
-    for (int i = 0; i < 100 && window.isEmpty(); ++i)
+    const auto screen = grabOncePainted (shotFolder().getChildFile ("standalone.png"), [&] { return window; }, 1500, [&]
     {
         juce::Thread::sleep (100);
         window = findWindow ("Tonewarden Pro");
-    }
-    juce::Thread::sleep (1500);  // first paint
-    window = findWindow ("Tonewarden Pro");
-    const auto screen = grabScreen (shotFolder().getChildFile ("standalone.png"));
+    });
     app.kill();
     home.deleteRecursively();
 

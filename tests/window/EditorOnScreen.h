@@ -18,8 +18,8 @@ protected:
         editor->setTopLeftPosition (30, 30);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        testkit::pumpMessagesUntil ([this] { return editor->isShowing(); }, 2000);
-        testkit::pumpMessages (400);
+        ASSERT_TRUE (input.waitUntilViewable (*editor));
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
         SetUpWindow();
     }
     // A fixture's own set-up, once the window shows.
@@ -27,7 +27,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        testkit::pumpMessages (50);
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
         if (editor != nullptr)
             editor->removeFromDesktop();
         editor.reset();

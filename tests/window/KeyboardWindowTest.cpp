@@ -45,7 +45,8 @@ protected:
         keyboard.setBounds (40, 40, 22 * 30, 110);
         keyboard.addToDesktop (0);
         keyboard.setVisible (true);
-        testkit::pumpMessages (600);
+        ASSERT_TRUE (input.waitUntilViewable (keyboard));
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
     }
     void TearDown() override { keyboard.removeFromDesktop(); }
 
@@ -73,15 +74,12 @@ TEST_F (KeyboardWindow, ClickingAKeyPlaysItUntilReleased)
     EXPECT_EQ (soundingHz (render), 0.0);
 
     input.moveTo (onScreen (69, 0.8f));
-    testkit::pumpMessages (100);
     input.button (true);
-    testkit::pumpMessages (200);
-    EXPECT_TRUE (state.isNoteOn (1, 69));
+    EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return state.isNoteOn (1, 69); }, testkit::windowDeadlineMs));
     EXPECT_NEAR (soundingHz (render), hzOf (69), 2.0);
 
     input.button (false);
-    testkit::pumpMessages (200);
-    EXPECT_FALSE (state.isNoteOn (1, 69));
+    EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return ! state.isNoteOn (1, 69); }, testkit::windowDeadlineMs));
     render.render (std::vector<Note> {}, 0.1);
     EXPECT_EQ (soundingHz (render), 0.0);
 }
@@ -90,19 +88,16 @@ TEST_F (KeyboardWindow, ComputerKeysPlayFromTheDefaultMapping)
 {
     auto& state = render.p().keyboardState;
     keyboard.grabKeyboardFocus();
-    testkit::pumpMessages (300);
-    ASSERT_TRUE (keyboard.hasKeyboardFocus (false));
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return keyboard.hasKeyboardFocus (false); }, testkit::windowDeadlineMs));
 
     // The framework's mapping: "a" is C and "w" C sharp of its base octave 6 (C5, note 72).
     for (const auto& [symbol, note] : { std::pair<KeySym, int> { XK_a, 72 }, { XK_w, 73 } })
     {
         input.key (symbol, true);
-        testkit::pumpMessages (200);
-        EXPECT_TRUE (state.isNoteOn (1, note)) << note;
+        EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return state.isNoteOn (1, note); }, testkit::windowDeadlineMs)) << note;
         EXPECT_NEAR (soundingHz (render), hzOf (note), 2.0) << note;
         input.key (symbol, false);
-        testkit::pumpMessages (200);
-        EXPECT_FALSE (state.isNoteOn (1, note)) << note;
+        EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return ! state.isNoteOn (1, note); }, testkit::windowDeadlineMs)) << note;
     }
     render.render (std::vector<Note> {}, 0.1);
     EXPECT_EQ (soundingHz (render), 0.0);

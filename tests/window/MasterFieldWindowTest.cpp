@@ -17,25 +17,50 @@ protected:
         // musician's click on the title bar would, so the keys sent below reach this window.
         XSetInputFocus (input.display, (Window) (juce::pointer_sized_uint) editor->getWindowHandle(), RevertToParent, CurrentTime);
         XSync (input.display, False);
-        testkit::pumpMessages (100);
         // The X window takes the input focus first; focus moves inside it at once from then on.
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, testkit::windowDeadlineMs));
         editor->grabKeyboardFocus();
-        testkit::pumpMessages (300);
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return editor->hasKeyboardFocus (true); }, testkit::windowDeadlineMs));
+        EditorProbe::meterButton (*editor).addListener (&meterClicks);
+    }
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            EditorProbe::meterButton (*editor).removeListener (&meterClicks);
+        EditorOnScreen::TearDown();
     }
 
     void focusMeterButton()
     {
         auto& meter = EditorProbe::meterButton (*editor);
         meter.grabKeyboardFocus();
-        testkit::pumpMessages (100);
-        ASSERT_TRUE (meter.hasKeyboardFocus (false));
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([&] { return meter.hasKeyboardFocus (false); }, testkit::windowDeadlineMs));
     }
 
+    // Return on the focused meter button: waits until the button has taken the press and what it
+    // posted has run.
     void pressReturn()
     {
+        const int before = meterClicks.count;
         input.tap (XK_Return);
-        testkit::pumpMessages (150);
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([&] { return meterClicks.count > before; }, testkit::windowDeadlineMs));
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
     }
+
+    // Opens or closes the browser from the preset display, as its click does.
+    void togglePresetDisplay (bool browserShown)
+    {
+        EditorProbe::presetDisplay (*editor).triggerClick();
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([&] { return EditorProbe::browser (*editor).isVisible() == browserShown; },
+                                                 testkit::windowDeadlineMs));
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
+    }
+
+    struct ClickCount : juce::Button::Listener
+    {
+        void buttonClicked (juce::Button*) override { ++count; }
+        int count = 0;
+    } meterClicks;
 };
 } // namespace
 
@@ -49,8 +74,7 @@ TEST_F (MasterFieldWindow, TheMeterButtonOpensNoFieldWhileTheBrowserCoversThePan
     ASSERT_TRUE (field.isVisible());
     EXPECT_TRUE (field.hasKeyboardFocus (true));
 
-    EditorProbe::presetDisplay (*editor).triggerClick();
-    testkit::pumpMessages (200);
+    togglePresetDisplay (true);
     ASSERT_TRUE (browser.isVisible());
     EXPECT_FALSE (field.isVisible());
     EXPECT_TRUE (browser.searchBox->hasKeyboardFocus (false));
@@ -62,8 +86,7 @@ TEST_F (MasterFieldWindow, TheMeterButtonOpensNoFieldWhileTheBrowserCoversThePan
     screenshot ("browser-over-the-closed-master-field");
 
     // With the browser closed the same key opens the field again.
-    EditorProbe::presetDisplay (*editor).triggerClick();
-    testkit::pumpMessages (200);
+    togglePresetDisplay (false);
     ASSERT_FALSE (browser.isVisible());
     focusMeterButton();
     pressReturn();

@@ -25,8 +25,8 @@ protected:
     {
         ASSERT_FALSE (browser().isVisible());
         input.clickAt (onScreen (EditorProbe::presetDisplay (*editor), 0.5f, 0.5f));
-        ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return browser().isVisible(); }, 5000));
-        testkit::pumpMessages (100);
+        ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return browser().isVisible(); }, testkit::windowDeadlineMs));
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
     }
 
     void chooseRecent()
@@ -36,7 +36,8 @@ protected:
             if (! item.header && ! item.isCategory && item.scope == PresetLibrary::scopeRecent)
             {
                 input.clickAt (sidebar.localPointToGlobal (item.bounds.getCentre()).roundToInt());
-                testkit::pumpMessages (200);
+                testkit::pumpMessagesUntil ([this] { return browser().query.scope == PresetLibrary::scopeRecent; },
+                                            testkit::windowDeadlineMs);
                 break;
             }
         ASSERT_EQ (browser().query.scope, PresetLibrary::scopeRecent);
@@ -81,7 +82,7 @@ TEST_F (RecentView, DoubleClickOnEachRowLoadsThatRowsPreset)
         ASSERT_EQ (shown.size(), 6);
 
         input.doubleClickAt (rowOnScreen (row));
-        testkit::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 5000);
+        testkit::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, testkit::windowDeadlineMs);
 
         EXPECT_EQ (playing(), shown[row]);
         EXPECT_EQ (processor->getCurrentPresetName(), library().entries[(size_t) library().indexOfId (shown[row])].name);
@@ -105,7 +106,7 @@ TEST_F (RecentView, ArrowKeysWalkEveryRowInOrderAndBack)
     chooseRecent();
     // Start on the top row, playing: a double click there keeps the order as it is.
     input.doubleClickAt (rowOnScreen (0));
-    testkit::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, 5000);
+    testkit::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, testkit::windowDeadlineMs);
     openBrowser();
     const auto shown = shownRows();
     ASSERT_EQ (shown.size(), 6);
@@ -119,7 +120,7 @@ TEST_F (RecentView, ArrowKeysWalkEveryRowInOrderAndBack)
         {
             SCOPED_TRACE (row);
             input.tap (symbol);
-            testkit::pumpMessagesUntil ([&] { return playing() == shown[row]; }, 5000);  // past the audition delay
+            testkit::pumpMessagesUntil ([&] { return playing() == shown[row]; }, testkit::windowDeadlineMs);  // past the audition delay
             EXPECT_EQ (browser().list.getSelectedRow(), row);
             EXPECT_EQ (playing(), shown[row]);
             EXPECT_EQ (shownRows().joinIntoString (" | "), shown.joinIntoString (" | "));
@@ -131,4 +132,35 @@ TEST_F (RecentView, ArrowKeysWalkEveryRowInOrderAndBack)
     // Each audition was recorded, the last one (the top row) leading.
     EXPECT_EQ (library().recent[0], shown[0]);
     EXPECT_EQ (library().recent[1], shown[1]);
+}
+
+// A musician's machine under load: the window is still busy with the first click when the second
+// arrives. The framework counts clicks by the X server's times of the presses, not by when the
+// window gets round to them, so the row still loads and the browser closes.
+TEST_F (RecentView, ADoubleClickOnABusyWindowStillLoadsAndCloses)
+{
+    openBrowser();
+    chooseRecent();
+    const auto shown = shownRows();
+    ASSERT_EQ (shown.size(), 6);
+    const int row = 3;
+    ASSERT_NE (playing(), shown[row]);
+
+    input.moveTo (rowOnScreen (row));
+    const int presses = FakeInput::pressesTaken();
+    input.button (true);
+    input.button (false, 1, 40);
+    input.button (true, 1, 160);
+    input.button (false, 1, 40);
+    // The first press taken in, the window works for a second without looking at its input; the
+    // rest of the double click arrives meanwhile.
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([&] { return FakeInput::pressesTaken() > presses; }, testkit::windowDeadlineMs));
+    for (const auto busyUntil = juce::Time::getMillisecondCounterHiRes() + 1000.0; juce::Time::getMillisecondCounterHiRes() < busyUntil;)
+    {
+    }
+    input.waitForPresses (presses + 2);
+    testkit::pumpMessagesUntil ([this] { return ! browser().isVisible(); }, testkit::windowDeadlineMs);
+
+    EXPECT_EQ (playing(), shown[row]);
+    EXPECT_FALSE (browser().isVisible()) << "the double click was taken as two single clicks";
 }

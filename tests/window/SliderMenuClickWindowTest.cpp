@@ -78,18 +78,21 @@ protected:
 
     void popupClick (juce::Point<int> at, bool withCtrl)
     {
+        // The X server sends the click after the Ctrl press and marks it as made with Ctrl held.
         if (withCtrl)
-        {
             input.key (XK_Control_L, true);
-            testkit::pumpMessages (30);
-        }
         input.clickAt (at, withCtrl ? 1u : 3u, 120);
         if (withCtrl)
-        {
-            input.key (XK_Control_L, false);
-            testkit::pumpMessages (30);
-        }
-        testkit::pumpMessages (250);
+            input.key (XK_Control_L, false, 30);
+        XSync (input.display, False);
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
+    }
+
+    static bool menuClosed() { return openMenuWindow() == nullptr; }
+    static void dismissMenus()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        testkit::pumpMessagesUntil (menuClosed, testkit::windowDeadlineMs);
     }
 };
 } // namespace
@@ -114,7 +117,7 @@ TEST_F (SliderMenuClick, ChangesNothingAndOnAKnobOrFaderShowsTheValueBeforeTheCl
 
         popupClick (onScreen (slider, c.fx, c.fy), c.withCtrl);
         if (c.opensMenu)
-            testkit::pumpMessagesUntil ([] { return openMenuWindow() != nullptr; }, 5000);
+            testkit::pumpMessagesUntil ([] { return openMenuWindow() != nullptr; }, testkit::windowDeadlineMs);
 
         EXPECT_EQ (slider.getValue(), valueBefore);
         EXPECT_EQ (view.changes, 0);
@@ -143,8 +146,7 @@ TEST_F (SliderMenuClick, ChangesNothingAndOnAKnobOrFaderShowsTheValueBeforeTheCl
         {
             EXPECT_TRUE (menu.isEmpty()) << menu.joinIntoString (" | ");
         }
-        juce::PopupMenu::dismissAllActiveMenus();
-        testkit::pumpMessages (150);
+        dismissMenus();
         EXPECT_TRUE (openMenuTexts().isEmpty());
     }
 }
@@ -166,7 +168,6 @@ TEST_F (SliderMenuClick, LeftClicksAtTheSamePointsStillMoveTheControls)
         HostView host (parameter);
 
         input.clickAt (onScreen (slider, c.fx, c.fy));
-        testkit::pumpMessages (200);
 
         EXPECT_GT (slider.getValue(), valueBefore + 0.5 * (slider.getMaximum() - valueBefore));
         EXPECT_EQ (host.begun, 1);
@@ -179,12 +180,11 @@ TEST_F (SliderMenuClick, LeftClicksAtTheSamePointsStillMoveTheControls)
     SliderView view (wheel);
     const auto at = onScreen (wheel, 0.5f, 0.1f);
     input.moveTo (at);
-    testkit::pumpMessages (80);
     input.button (true);
-    testkit::pumpMessagesUntil ([this] { return processor->uiPitchWheel.load() > 8192 + 4096; }, 5000);
+    testkit::pumpMessagesUntil ([this] { return processor->uiPitchWheel.load() > 8192 + 4096; }, testkit::windowDeadlineMs);
     EXPECT_GT (processor->uiPitchWheel.load(), 8192 + 4096);
     input.button (false);
-    testkit::pumpMessagesUntil ([this] { return processor->uiPitchWheel.load() == 8192; }, 5000);
+    testkit::pumpMessagesUntil ([this] { return processor->uiPitchWheel.load() == 8192; }, testkit::windowDeadlineMs);
     EXPECT_EQ (processor->uiPitchWheel.load(), 8192);
     EXPECT_GE (view.changes, 2);
 }
@@ -201,7 +201,7 @@ TEST_F (SliderMenuClick, WindowMenusAreDrawnInTheWindowsLook)
         { "browser's chip menu", [this] {
              // The browser open, its chip bar too narrow for every tag: "+N" opens the rest.
              input.clickAt (onScreen (EditorProbe::presetDisplay (*editor), 0.5f, 0.5f));
-             testkit::pumpMessagesUntil ([this] { return EditorProbe::browser (*editor).isVisible(); }, 5000);
+             testkit::pumpMessagesUntil ([this] { return EditorProbe::browser (*editor).isVisible(); }, testkit::windowDeadlineMs);
              auto& bar = *EditorProbe::browser (*editor).chipBar;
              bar.setSize (300, bar.getHeight());
              ASSERT_GT (bar.hiddenCount, 0);
@@ -212,8 +212,8 @@ TEST_F (SliderMenuClick, WindowMenusAreDrawnInTheWindowsLook)
     {
         SCOPED_TRACE (what);
         open();
-        testkit::pumpMessagesUntil ([] { return openMenuWindow() != nullptr; }, 5000);
-        testkit::pumpMessages (100);
+        testkit::pumpMessagesUntil ([] { return openMenuWindow() != nullptr && openMenuWindow()->isShowing(); }, testkit::windowDeadlineMs);
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
         auto* window = openMenuWindow();
         ASSERT_NE (window, nullptr);
         const auto image = window->createComponentSnapshot (window->getLocalBounds());
@@ -229,7 +229,6 @@ TEST_F (SliderMenuClick, WindowMenusAreDrawnInTheWindowsLook)
             EXPECT_LE (brightest, UiTheme::textLo.getBrightness() + 0.02f);
             EXPECT_GE (brightest, UiTheme::textLo.getBrightness() - 0.15f) << "the header is drawn";
         }
-        juce::PopupMenu::dismissAllActiveMenus();
-        testkit::pumpMessages (150);
+        dismissMenus();
     }
 }
