@@ -23,7 +23,9 @@ public:
     };
 
     // Records the element again when its key or the pixel scale changed; returns the area to
-    // repaint for the change (its pixels before and after), empty when nothing changed.
+    // repaint for the change (its pixels before and after), empty when nothing changed. Never
+    // called from a paint: the caller repaints the area returned, so that the pixels follow the
+    // drawing everywhere and not only where the current paint's clip happens to reach.
     template <typename RecordFn>
     juce::Rectangle<int> update (Key key, float pixelScale, RecordFn&& record)
     {

@@ -228,13 +228,20 @@ private:
     void drawScreen (juce::Graphics&, juce::Rectangle<int> area, int columns, int rows) const;
     void drawWell (juce::Graphics&, juce::Rectangle<int> area, float corner) const;
     // The live layer (PluginEditorGraphs.cpp): each element recorded once and replayed by the
-    // paints that reach it, until what it shows changes.
+    // paints that reach it, until what it shows changes. Only a refresh records, never a paint,
+    // and every caller of a refresh repaints the areas it returns (or the whole window): so no
+    // drawing is ever newer than its pixels.
     void paintLiveLayer (juce::Graphics&);
     // Brings the live elements up to date (the tempo readout alone while the browser covers the
-    // panels; with an area, only the elements recorded inside it) and returns the areas that changed.
-    juce::RectangleList<int> refreshLiveLayer (float pixelScale, bool panelsShown, juce::Rectangle<int> onlyMeeting = {});
-    // Asks to repaint exactly the live elements whose content changed.
+    // panels) and returns the areas that changed.
+    juce::RectangleList<int> refreshLiveLayer (float pixelScale, bool panelsShown);
+    // The captions of the labelled sliders but those that the covered area meets: adds the areas
+    // that changed.
+    void refreshControlLabels (float pixelScale, juce::Rectangle<int> covered, juce::RectangleList<int>& changed);
+    // Asks to repaint exactly the live elements (or the captions alone) whose content changed.
     void repaintLiveChanges (bool panelsShown = true);
+    void repaintLabelChanges();
+    void repaintAreas (const juce::RectangleList<int>& areas);
     juce::String scopeCaption() const;
     juce::String filterCaption() const;
     void drawTempo (PaintRecording&) const;
@@ -247,13 +254,8 @@ private:
     void drawMeter (PaintRecording&) const;
     void drawWavePreview (PaintRecording&, size_t oscillator) const;
     void drawControlLabels (juce::Graphics&) const;
-    // Repaints the caption boxes of these sliders (after one of a pair was shown in the other's place).
-    void repaintLabelsOf (std::initializer_list<const juce::Slider*> sliders);
     // The keyboard's range for keyboardOctave.
     void placeKeyboardRange();
-    // The recorded caption of a labelled slider (labelViews, in labelledSliders' order, made by the
-    // first paint); nullptr before then or for a slider without a caption.
-    LiveElement* labelViewOf (const juce::Slider* slider) const;
     // The visible labelled sliders with the boxes their captions are drawn in.
     std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> controlLabelBoxes() const;
     // A parameter's plain value by ID; 0 for an ID the tree does not know.
@@ -411,7 +413,7 @@ private:
         keyboardOctaveView;
     std::array<LiveElement, 2> lfoViews;
     std::array<LiveElement, 4> waveViews, modAmountViews;
-    mutable std::vector<LiveElement> labelViews;  // one per labelled slider
+    std::vector<LiveElement> labelViews;  // one per labelled slider, in labelledSliders' order
     mutable int liveDraws = 0;                    // live elements replayed, for the tests
     std::array<float, 1024> scopeRing {};
     int scopeWritePos = 0;

@@ -87,6 +87,8 @@ void CorvelleAudioProcessorEditor::closeBrowser()
     browser->setVisible (false);
     presetButton.getProperties().set ("active", false);
     presetButton.repaint();
+    // The panels were not kept current under the browser: bring them up to date, then show them.
+    refreshLiveLayer (chromeScale, true);
     repaint();
 }
 

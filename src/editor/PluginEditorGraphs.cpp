@@ -49,17 +49,10 @@ float CorvelleAudioProcessorEditor::plain (const char* parameterId) const
     return raw != nullptr ? raw->load() : 0.0f;
 }
 
-juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float pixelScale, bool panelsShown,
-                                                                      juce::Rectangle<int> onlyMeeting)
+juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float pixelScale, bool panelsShown)
 {
     const float s = scaleFactor;
     juce::RectangleList<int> changed;
-    // With an area given (a paint), only elements recorded inside it or never recorded are
-    // brought up to date, and only their keys are made: the rest is not painted now, and the
-    // timer keeps it current.
-    const auto wanted = [&] (const LiveElement& element) {
-        return onlyMeeting.isEmpty() || element.getRecordings() == 0 || element.getBounds().intersects (onlyMeeting);
-    };
     const auto refresh = [&] (LiveElement& element, LiveElement::Key key, auto&& record) {
         key << (double) s;
         const auto area = element.update (std::move (key), pixelScale, record);
@@ -67,13 +60,32 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
             changed.add (area);
     };
 
-    if (wanted (tempoView))
-        refresh (tempoView, LiveElement::Key() << bpmArea << juce::String (processor.hostBpm.load(), 1),
-                 [this] (PaintRecording& r) { drawTempo (r); });
+    const auto scaled = [s] (float v) { return juce::roundToInt (s * v); };
+    // Outside the panels, so also while the browser covers them: the tempo readout and the
+    // keyboard strip's texts.
+    refresh (tempoView, LiveElement::Key() << bpmArea << juce::String (processor.hostBpm.load(), 1),
+             [this] (PaintRecording& r) { drawTempo (r); });
+    // Only while the keyboard is shown: the arpeggiator's octaves and the keyboard's octave.
+    {
+        const auto o = arpOctaves.getBounds();
+        const auto octBox = juce::Rectangle<int> (o.getRight() + scaled (2), o.getY(), scaled (40), o.getHeight());
+        const auto octText = keyboardVisible ? juce::String ((int) arpOctaves.getValue()) + " OCT" : juce::String();
+        refresh (arpOctavesView, LiveElement::Key() << octBox << octText, [&] (PaintRecording& rec) {
+            text (rec, octText, octBox.toFloat(), juce::Justification::centredLeft, UiTheme::gold, 10.0f * s, "Demi Bold", 0.02f);
+        });
+    }
+    {
+        const auto up = octaveUpButton.getBounds(), down = octaveDownButton.getBounds();
+        const auto keyBox = juce::Rectangle<int> (up.getX(), up.getBottom(), up.getWidth(), down.getY() - up.getBottom());
+        const auto keyText = keyboardVisible ? "C" + juce::String (keyboardOctave) : juce::String();
+        refresh (keyboardOctaveView, LiveElement::Key() << keyBox << keyText, [&] (PaintRecording& rec) {
+            text (rec, keyText, keyBox.toFloat(), juce::Justification::centred, UiTheme::cyan, 12.0f * s, "Bold", 0.04f);
+        });
+    }
+    refreshControlLabels (pixelScale, panelsShown ? juce::Rectangle<int>() : browser->getBounds(), changed);
     if (! panelsShown)
         return changed;
 
-    if (wanted (scopeView))
     {
         const auto trace = LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos);
         LiveElement::Key scopeKey;
@@ -83,20 +95,17 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
         refresh (scopeView, std::move (scopeKey), [&] (PaintRecording& r) { drawScope (r, trace); });
     }
 
-    if (wanted (filterView))
-        refresh (filterView,
-                 LiveElement::Key() << filterScreenArea << plain ("filter_cutoff") << plain ("filter_res") << plain ("filter_mode")
-                                    << plain ("filter_type") << plain ("hpf_cutoff") << plain ("filter_env_amount")
-                                    << plain ("filter_env_semis") << filterCaption(),
-                 [this] (PaintRecording& r) { drawFilterCurve (r); });
+    refresh (filterView,
+             LiveElement::Key() << filterScreenArea << plain ("filter_cutoff") << plain ("filter_res") << plain ("filter_mode")
+                                << plain ("filter_type") << plain ("hpf_cutoff") << plain ("filter_env_amount")
+                                << plain ("filter_env_semis") << filterCaption(),
+             [this] (PaintRecording& r) { drawFilterCurve (r); });
 
     const std::tuple<LiveElement*, juce::Rectangle<int>, const char*, juce::Colour> envelopes[] = {
         { &ampEnvView, ampEnvScreenArea, "amp", UiTheme::mint }, { &filterEnvView, filterEnvScreenArea, "fenv", UiTheme::amber }
     };
     for (const auto& [view, area, prefix, colour] : envelopes)
     {
-        if (! wanted (*view))
-            continue;
         const juce::String p (prefix);
         refresh (*view,
                  LiveElement::Key() << area << plain ((p + "_attack").toRawUTF8()) << plain ((p + "_decay").toRawUTF8())
@@ -106,8 +115,6 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
 
     for (size_t i = 0; i < lfoViews.size(); ++i)
     {
-        if (! wanted (lfoViews[i]))
-            continue;
         const juce::String p (i == 0 ? "lfo" : "lfo2");
         const auto shape = p + "_shape", rate = p + "_rate", depth = p + "_depth", sync = p + "_sync";
         refresh (lfoViews[i],
@@ -118,25 +125,19 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
                  });
     }
 
-    if (wanted (meterView))
-        refresh (meterView,
-                 LiveElement::Key() << meterArea << outputLevel << overMark << limiterMark << shownReductionDb,
-                 [this] (PaintRecording& r) { drawMeter (r); });
+    refresh (meterView, LiveElement::Key() << meterArea << outputLevel << overMark << limiterMark << shownReductionDb,
+             [this] (PaintRecording& r) { drawMeter (r); });
 
     const char* const levels[] = { "osc1_level", "osc2_level", "osc3_level", "osc4_level" };
     for (size_t i = 0; i < waveViews.size(); ++i)
-        if (wanted (waveViews[i]))
-            refresh (waveViews[i], LiveElement::Key() << oscScreenAreas[i] << oscWave[i].getSelectedItemIndex() << plain (levels[i]),
-                     [this, i] (PaintRecording& r) { drawWavePreview (r, i); });
+        refresh (waveViews[i], LiveElement::Key() << oscScreenAreas[i] << oscWave[i].getSelectedItemIndex() << plain (levels[i]),
+                 [this, i] (PaintRecording& r) { drawWavePreview (r, i); });
 
-    const auto r = [s] (float v) { return juce::roundToInt (s * v); };
     for (size_t i = 0; i < modAmount.size(); ++i)
     {
-        if (! wanted (modAmountViews[i]))
-            continue;
         const auto& amount = modAmount[i];
         const auto b = amount.getBounds();
-        const auto box = juce::Rectangle<int> (b.getRight() + r (4), b.getY(), r (40), b.getHeight());
+        const auto box = juce::Rectangle<int> (b.getRight() + scaled (4), b.getY(), scaled (40), b.getHeight());
         const auto value = formatValue (amount);
         const auto colour = std::abs (amount.getValue()) > 0.005 ? UiTheme::magenta : UiTheme::textLo;
         refresh (modAmountViews[i], LiveElement::Key() << box << value << (double) colour.getARGB(),
@@ -145,48 +146,41 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
                  });
     }
 
-    if (wanted (seqRateView))
     {
         const auto k = seqRate.getBounds();
-        const auto seqBox = juce::Rectangle<int> (k.getRight() + r (6), k.getY(), r (64), k.getHeight());
+        const auto seqBox = juce::Rectangle<int> (k.getRight() + scaled (6), k.getY(), scaled (64), k.getHeight());
         const auto seqText = formatValue (seqSyncKnob.isVisible() ? seqSyncKnob : seqRate);
         refresh (seqRateView, LiveElement::Key() << seqBox << seqText, [&] (PaintRecording& rec) {
             text (rec, seqText, seqBox.toFloat(), juce::Justification::centredLeft, UiTheme::magenta, 10.0f * s, "Demi Bold", 0.02f);
         });
     }
 
-    // Only while the keyboard is shown: the arpeggiator's octaves and the keyboard's octave.
-    if (wanted (arpOctavesView))
-    {
-        const auto o = arpOctaves.getBounds();
-        const auto octBox = juce::Rectangle<int> (o.getRight() + r (2), o.getY(), r (40), o.getHeight());
-        const auto octText = keyboardVisible ? juce::String ((int) arpOctaves.getValue()) + " OCT" : juce::String();
-        refresh (arpOctavesView, LiveElement::Key() << octBox << octText, [&] (PaintRecording& rec) {
-            text (rec, octText, octBox.toFloat(), juce::Justification::centredLeft, UiTheme::gold, 10.0f * s, "Demi Bold", 0.02f);
-        });
-    }
-    if (wanted (keyboardOctaveView))
-    {
-        const auto up = octaveUpButton.getBounds(), down = octaveDownButton.getBounds();
-        const auto keyBox = juce::Rectangle<int> (up.getX(), up.getBottom(), up.getWidth(), down.getY() - up.getBottom());
-        const auto keyText = keyboardVisible ? "C" + juce::String (keyboardOctave) : juce::String();
-        refresh (keyboardOctaveView, LiveElement::Key() << keyBox << keyText, [&] (PaintRecording& rec) {
-            text (rec, keyText, keyBox.toFloat(), juce::Justification::centred, UiTheme::cyan, 12.0f * s, "Bold", 0.04f);
-        });
-    }
     return changed;
 }
 
 void CorvelleAudioProcessorEditor::repaintLiveChanges (bool panelsShown)
 {
-    for (const auto& area : refreshLiveLayer (chromeScale, panelsShown))
+    repaintAreas (refreshLiveLayer (chromeScale, panelsShown));
+}
+
+void CorvelleAudioProcessorEditor::repaintLabelChanges()
+{
+    juce::RectangleList<int> changed;
+    refreshControlLabels (chromeScale, isBrowserShowing() ? browser->getBounds() : juce::Rectangle<int>(), changed);
+    repaintAreas (changed);
+}
+
+void CorvelleAudioProcessorEditor::repaintAreas (const juce::RectangleList<int>& areas)
+{
+    for (const auto& area : areas)
         repaintClipped (area);
 }
 
 void CorvelleAudioProcessorEditor::paintLiveLayer (juce::Graphics& g)
 {
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    refreshLiveLayer (pixelScale, true, g.getClipBounds());
+    // Replays only: every drawing was recorded, and its pixels asked to be repainted, by the
+    // refresh that made it. A paint's clip may be a list of rectangles that reaches only part of
+    // an element, so a drawing recorded here would be newer than the pixels it leaves unpainted.
     for (const auto* view : { &tempoView, &scopeView, &filterView, &ampEnvView, &filterEnvView, &lfoViews[0], &lfoViews[1],
                               &meterView, &waveViews[0], &waveViews[1], &waveViews[2], &waveViews[3] })
         liveDraws += view->paint (g) ? 1 : 0;
@@ -498,31 +492,49 @@ std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> CorvelleAudioP
     return result;
 }
 
-LiveElement* CorvelleAudioProcessorEditor::labelViewOf (const juce::Slider* slider) const
+void CorvelleAudioProcessorEditor::refreshControlLabels (float pixelScale, juce::Rectangle<int> covered,
+                                                         juce::RectangleList<int>& changed)
 {
-    const auto index = (size_t) std::distance (labelledSliders.begin(), std::find (labelledSliders.begin(), labelledSliders.end(), slider));
-    return index < labelViews.size() ? &labelViews[index] : nullptr;
+    const float s = scaleFactor;
+    const auto add = [&changed] (juce::Rectangle<int> area) {
+        if (! area.isEmpty())
+            changed.add (area);
+    };
+    // The boxes come in labelledSliders' order, hidden sliders left out.
+    const auto boxes = controlLabelBoxes();
+    auto box = boxes.begin();
+    labelViews.resize (labelledSliders.size());
+    for (size_t i = 0; i < labelledSliders.size(); ++i)
+    {
+        auto& view = labelViews[i];
+        const auto* slider = labelledSliders[i];
+        const bool hidden = box == boxes.end() || box->first != slider;
+        // Captions under the browser are brought up to date when it closes.
+        if (view.getBounds().intersects (covered) || (! hidden && box->second.intersects (covered)))
+        {
+            box += hidden ? 0 : 1;
+            continue;
+        }
+        if (hidden)
+        {
+            // A hidden slider's caption goes: the shown one of a pair is drawn in its place.
+            add (view.update (LiveElement::Key() << "hidden", pixelScale, [] (PaintRecording&) {}));
+            continue;
+        }
+        const auto area = (box++)->second;
+        const bool showValue = slider->isMouseOverOrDragging();
+        const auto caption = showValue ? formatValue (*slider) : slider->getName();
+        const auto colour = showValue ? slider->findColour (juce::Slider::trackColourId) : UiTheme::textMid;
+        add (view.update (LiveElement::Key() << area << caption << (double) colour.getARGB() << showValue << (double) s, pixelScale,
+                          [&] (PaintRecording& r) {
+                              text (r, caption, area.toFloat(), juce::Justification::centred, colour, showValue ? 10.5f * s : 9.5f * s,
+                                    "Demi Bold", showValue ? 0.02f : 0.12f);
+                          }));
+    }
 }
 
 void CorvelleAudioProcessorEditor::drawControlLabels (juce::Graphics& g) const
 {
-    const float s = scaleFactor;
-    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto clip = g.getClipBounds();
-    labelViews.resize (labelledSliders.size());
-    for (const auto& [slider, area] : controlLabelBoxes())
-    {
-        if (! area.expanded (area.getHeight()).intersects (clip))
-            continue;
-        auto& view = *labelViewOf (slider);
-        const bool showValue = slider->isMouseOverOrDragging();
-        const auto caption = showValue ? formatValue (*slider) : slider->getName();
-        const auto colour = showValue ? slider->findColour (juce::Slider::trackColourId) : UiTheme::textMid;
-        view.update (LiveElement::Key() << area << caption << (double) colour.getARGB() << showValue << (double) s, pixelScale,
-                     [&, area = area] (PaintRecording& r) {
-                         text (r, caption, area.toFloat(), juce::Justification::centred, colour, showValue ? 10.5f * s : 9.5f * s,
-                               "Demi Bold", showValue ? 0.02f : 0.12f);
-                     });
+    for (const auto& view : labelViews)
         liveDraws += view.paint (g) ? 1 : 0;
-    }
 }

@@ -62,7 +62,9 @@ void CorvelleAudioProcessorEditor::resized()
     lfoSyncShown = { -1, -1 };
     tempoSyncShown = { -1, -1 };
     updateLfoSyncUi();
-    // A new layout moves everything.
+    // A new layout moves everything: the live layer is recorded for it before the whole window
+    // repaints.
+    refreshLiveLayer (chromeScale, ! isBrowserShowing());
     repaint();
 }
 
@@ -71,17 +73,6 @@ void CorvelleAudioProcessorEditor::placeKeyboardRange()
     const int lowest = juce::jlimit (0, 120, 12 * keyboardOctave + 12);
     keyboard->setAvailableRange (lowest, juce::jmin (lowest, 67) + 60);
     keyboard->setLowestVisibleKey (lowest);
-}
-
-void CorvelleAudioProcessorEditor::repaintLabelsOf (std::initializer_list<const juce::Slider*> sliders)
-{
-    // A hidden slider has no box any more: its caption was drawn where the shown one's is now.
-    for (const auto& [slider, box] : controlLabelBoxes())
-        if (std::find (sliders.begin(), sliders.end(), slider) != sliders.end())
-            repaintClipped (box.expanded (box.getHeight()));
-    for (const auto* slider : sliders)
-        if (const auto* view = labelViewOf (slider))
-            repaintClipped (view->getBounds());
 }
 
 void CorvelleAudioProcessorEditor::layoutTopBar (float s)

@@ -46,13 +46,10 @@ juce::Component* CorvelleAudioProcessorEditor::contextControlFor (juce::Componen
 
 void CorvelleAudioProcessorEditor::hoverRepaint (const juce::MouseEvent& e)
 {
-    auto* slider = dynamic_cast<juce::Slider*> (e.eventComponent);
-    if (slider == nullptr)
-        return;
-    // The slider widened on both sides and lengthened downwards over its label.
-    const int d = juce::roundToInt (40.0f * scaleFactor);
-    const auto b = slider->getBounds();
-    repaintClipped ({ b.getX() - d, b.getY(), b.getWidth() + 2 * d, b.getHeight() + 2 * d });
+    // A slider under the pointer shows its value in place of its caption (the slider repaints
+    // itself; the timer's tick catches what this misses).
+    if (dynamic_cast<juce::Slider*> (e.eventComponent) != nullptr)
+        repaintLabelChanges();
 }
 
 void CorvelleAudioProcessorEditor::hideMasterPanel()

@@ -97,7 +97,6 @@ void CorvelleAudioProcessorEditor::updateTempoSyncUi()
                                            : "Sync the sequencer to the host tempo (note values)");
         // The knobs repaint themselves as they show or hide; what the window draws for them is
         // their captions and the rate text beside them.
-        repaintLabelsOf ({ &seqRate, &seqSyncKnob });
         repaintLiveChanges (! isBrowserShowing());
     }
     updateDelaySyncUi();
@@ -175,5 +174,5 @@ void CorvelleAudioProcessorEditor::updateDelaySyncUi()
     // Markers, texts and visibility repaint their own controls; the window draws only the time
     // knobs' captions, which change when the other knob of the pair shows.
     if (swapped)
-        repaintLabelsOf ({ &fxKnobs[4], &delaySyncKnob });
+        repaintLabelChanges();
 }

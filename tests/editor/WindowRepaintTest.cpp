@@ -214,8 +214,8 @@ TEST (WindowRepaint, PlayingRepaintsTheScopeAndSilenceRepaintsNothing)
     }
 }
 
-// A paint draws the live elements that its clip region meets and no other; an unchanged element
-// is replayed without being recorded again, a changed one is recorded once.
+// A paint draws the live elements that its clip region meets and no other, and records none: an
+// unchanged element is replayed as it is, a changed one is recorded once, by the next tick.
 TEST (WindowRepaint, GraphsDrawOnlyWhereTheClipMeetsThemAndKeepTheirDrawings)
 {
     Window w (1.0f);
@@ -250,6 +250,8 @@ TEST (WindowRepaint, GraphsDrawOnlyWhereTheClipMeetsThemAndKeepTheirDrawings)
         const int before = EditorProbe::liveRecordings (e);
         setPlain (w.render.p(), id, value);
         w.paintWhole();
+        EXPECT_EQ (EditorProbe::liveRecordings (e), before) << id << ": a paint recorded";
+        w.ticks (1);
         EXPECT_EQ (EditorProbe::liveRecordings (e), before + 1) << id;
     }
 }
