@@ -238,6 +238,8 @@ private:
     // The captions of the labelled sliders but those that the covered area meets: adds the areas
     // that changed.
     void refreshControlLabels (float pixelScale, juce::Rectangle<int> covered, juce::RectangleList<int>& changed);
+    // True when something the captions are made from changed since the last call.
+    bool labelInputsChanged (float pixelScale, juce::Rectangle<int> covered);
     // Asks to repaint exactly the live elements (or the captions alone) whose content changed.
     void repaintLiveChanges (bool panelsShown = true);
     void repaintLabelChanges();
@@ -414,6 +416,7 @@ private:
     std::array<LiveElement, 2> lfoViews;
     std::array<LiveElement, 4> waveViews, modAmountViews;
     std::vector<LiveElement> labelViews;  // one per labelled slider, in labelledSliders' order
+    std::vector<double> labelInputs, shownLabelInputs;
     mutable int liveDraws = 0;                    // live elements replayed, for the tests
     std::array<float, 1024> scopeRing {};
     int scopeWritePos = 0;

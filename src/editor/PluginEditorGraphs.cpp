@@ -495,6 +495,8 @@ std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> CorvelleAudioP
 void CorvelleAudioProcessorEditor::refreshControlLabels (float pixelScale, juce::Rectangle<int> covered,
                                                          juce::RectangleList<int>& changed)
 {
+    if (! labelInputsChanged (pixelScale, covered))
+        return;
     const float s = scaleFactor;
     const auto add = [&changed] (juce::Rectangle<int> area) {
         if (! area.isEmpty())
@@ -531,6 +533,29 @@ void CorvelleAudioProcessorEditor::refreshControlLabels (float pixelScale, juce:
                                     "Demi Bold", showValue ? 0.02f : 0.12f);
                           }));
     }
+}
+
+bool CorvelleAudioProcessorEditor::labelInputsChanged (float pixelScale, juce::Rectangle<int> covered)
+{
+    // What the captions' boxes and texts are made from, read without laying anything out: most
+    // ticks find it unchanged. A slider under the pointer shows its value, which may follow more
+    // than the slider (a note value, the tempo): then the captions are always made again.
+    static const juce::Identifier labelWidth ("labelW");
+    labelInputs.swap (shownLabelInputs);
+    labelInputs.clear();
+    bool hot = false;
+    for (const double v : { (double) pixelScale, (double) scaleFactor, (double) covered.getX(), (double) covered.getY(),
+                            (double) covered.getWidth(), (double) covered.getHeight() })
+        labelInputs.push_back (v);
+    for (const auto* slider : labelledSliders)
+    {
+        const auto b = slider->getBounds();
+        hot = hot || slider->isMouseOverOrDragging();
+        for (const int v : { (int) slider->isVisible(), b.getX(), b.getY(), b.getWidth(), b.getHeight(), slider->getName().hashCode(),
+                             (int) slider->getProperties().getWithDefault (labelWidth, 80) })
+            labelInputs.push_back ((double) v);
+    }
+    return hot || labelInputs != shownLabelInputs || labelViews.size() != labelledSliders.size();
 }
 
 void CorvelleAudioProcessorEditor::drawControlLabels (juce::Graphics& g) const
