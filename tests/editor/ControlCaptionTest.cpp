@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 struct Escapes
@@ -72,14 +74,20 @@ Caption measure (const juce::String& text, const UiTheme::FittedLine& line)
     return c;
 }
 
-// Every fitted text of one whole paint of the window itself (chrome and live layer), as placed.
-std::vector<Caption> paintedCaptions (CorvelleAudioProcessorEditor& editor)
+// Every fitted text of the window at a new size, as placed: the live layer's, recorded for the new
+// layout, and the chrome's, made by a whole paint. The tempo readout is a value beside its unit,
+// set close on purpose: not a caption.
+std::vector<Caption> paintedCaptions (CorvelleAudioProcessorEditor& editor, int width, int height)
 {
     std::vector<Caption> captions;
     UiTheme::fittedLineObserver() = [&] (const juce::String& text, const UiTheme::FittedLine& line) {
         if (text.trim().isNotEmpty())
             captions.push_back (measure (text, line));
     };
+    editor.setSize (width, height);
+    const auto tempo = EditorProbe::bpmArea (editor).toFloat();
+    captions.erase (std::remove_if (captions.begin(), captions.end(), [tempo] (const Caption& c) { return tempo.contains (c.ink); }),
+                    captions.end());
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
     {
         juce::Graphics g (image);
@@ -155,8 +163,7 @@ TEST (ControlCaptions, NoTwoCaptionsTouchOrReadAsOnePhraseAtAnySizeFrom70To200Pe
     {
         const float scale = (float) percent / 100.0f;
         SCOPED_TRACE (juce::String (percent) + " %");
-        editor->setSize (juce::roundToInt (1400.0f * scale), juce::roundToInt (928.0f * scale));
-        const auto captions = paintedCaptions (*editor);
+        const auto captions = paintedCaptions (*editor, juce::roundToInt (1400.0f * scale), juce::roundToInt (928.0f * scale));
         if (expectedCount == 0)
             expectedCount = captions.size();
         ASSERT_GE (captions.size(), 90u);
