@@ -1,7 +1,7 @@
 #include "import/ImportPresetFile.h"
 
 #include "import/ImportedSources.h"
-#include "library/FileReplace.h"
+#include "library/StagedFile.h"
 #include "library/Utf8Text.h"
 #include "processor/UntrustedXml.h"
 
@@ -38,17 +38,18 @@ std::unique_ptr<juce::XmlElement> readComparable (const juce::File& file)
     return Corvelle::parseUntrustedXmlFile (file);
 }
 
-bool writeWhole (const juce::File& target, const juce::String& text, juce::String& reason)
+// Why a staged preset did not take its name, in the run's words.
+juce::String reasonFor (StagedFile::Outcome outcome)
 {
-    // Flushed to the disk before it takes the target's name: a crash never leaves half a preset.
-    switch (replaceFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+    switch (outcome)
     {
-        case FileReplaceOutcome::replaced: return true;
-        case FileReplaceOutcome::notCreated: reason = "cannot create the file"; break;
-        case FileReplaceOutcome::notWritten: reason = "cannot write the file (disk full?)"; break;
-        case FileReplaceOutcome::notMoved: reason = "cannot move the file into place"; break;
+        case StagedFile::Outcome::notCreated: return "cannot create the file";
+        case StagedFile::Outcome::notWritten: return "cannot write the file (disk full?)";
+        case StagedFile::Outcome::placed:
+        case StagedFile::Outcome::taken:
+        case StagedFile::Outcome::notMoved: break;
     }
-    return false;
+    return "cannot move the file into place";
 }
 } // namespace
 
@@ -115,29 +116,42 @@ PresetWrite writePresetText (const juce::File& folder, const juce::String& base,
                              const std::function<bool (const juce::File&)>& holdsSame, juce::File& written,
                              juce::String& reason)
 {
-    juce::File target;
-    for (int k = 1; k <= 999 && target == juce::File(); ++k)
+    // Flushed to the disk before it takes a name, and only a free one: a crash never leaves half a
+    // preset, and a file that another import placed after the name was looked at is never replaced.
+    std::unique_ptr<StagedFile> staged;
+    for (int k = 1; k <= 999; ++k)
     {
         const auto candidate = folder.getChildFile (k == 1 ? base + ".preset" : base + " " + juce::String (k) + ".preset");
-        if (! candidate.existsAsFile())
-            target = candidate;
-        else if (holdsSame (candidate))
+        if (! candidate.isAChildOf (folder))
+        {
+            reason = "file name outside the import folder";
+            return PresetWrite::failed;
+        }
+        if (candidate.existsAsFile())
+        {
+            if (holdsSame (candidate))
+                return PresetWrite::identical;
+            continue;
+        }
+        if (staged == nullptr)
+            staged = std::make_unique<StagedFile> (folder, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto outcome = staged->placeNew (candidate);
+        if (outcome == StagedFile::Outcome::placed)
+        {
+            written = candidate;
+            return PresetWrite::written;
+        }
+        // Taken meanwhile, by another writer: its file is judged as any other; a folder ends the search.
+        if (outcome != StagedFile::Outcome::taken || candidate.isDirectory())
+        {
+            reason = reasonFor (outcome);
+            return PresetWrite::failed;
+        }
+        if (candidate.existsAsFile() && holdsSame (candidate))
             return PresetWrite::identical;
     }
-    if (target == juce::File())
-    {
-        reason = "no free file name";
-        return PresetWrite::failed;
-    }
-    if (! target.isAChildOf (folder))
-    {
-        reason = "file name outside the import folder";
-        return PresetWrite::failed;
-    }
-    if (! writeWhole (target, text, reason))
-        return PresetWrite::failed;
-    written = target;
-    return PresetWrite::written;
+    reason = "no free file name";
+    return PresetWrite::failed;
 }
 
 PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder, const ImportRunContext& context,

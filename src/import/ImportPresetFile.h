@@ -31,7 +31,8 @@ enum class PresetWrite
 };
 
 // Writes a preset's text into folder as "base.preset", or beside other files as the first free
-// "base k.preset" (k from 2 to 999), through a hidden temporary file moved into place whole. A
+// "base k.preset" (k from 2 to 999), through a hidden temporary file moved into place whole and
+// only to a free name: a name that another writer takes first is judged as any existing file. A
 // candidate that `holdsSame` accepts already holds this preset: nothing is written.
 PresetWrite writePresetText (const juce::File& folder, const juce::String& base, const juce::String& text,
                              const std::function<bool (const juce::File&)>& holdsSame, juce::File& written,

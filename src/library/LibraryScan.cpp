@@ -3,6 +3,7 @@
 #include "library/FileReplace.h"
 #include "library/FileTimes.h"
 #include "library/PresetIndexFile.h"
+#include "library/StagedFile.h"
 #include "library/Utf8Text.h"
 #include "processor/PluginProcessor.h"
 
@@ -54,7 +55,7 @@ bool xmlAllowedIn (const std::string& relPath)
 
 
 void readFolder (DIR* dir, const Pending& folder, std::vector<Pending>& stack, std::vector<FoundFile>& found,
-                 const std::atomic<bool>& cancelled)
+                 int64_t nowSeconds, const std::atomic<bool>& cancelled)
 {
     const int fd = dirfd (dir);
     const bool xmlAllowed = xmlAllowedIn (folder.relPath);
@@ -65,7 +66,11 @@ void readFolder (DIR* dir, const Pending& folder, std::vector<Pending>& stack, s
             return;
         const std::string name (d->d_name);
         if (name.empty() || name[0] == '.')
+        {
+            // A writer stopped mid-write (a crash, a kill) leaves its hidden temporary for good.
+            StagedFile::removeIfStale (fd, name, nowSeconds);
             continue;
+        }
 
         struct stat s {};
         bool haveStatus = false;
@@ -115,6 +120,7 @@ std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomi
 
     std::vector<Pending> stack { { rootPath, {}, 0 } };
     std::set<std::pair<dev_t, ino_t>> visited;
+    const int64_t nowSeconds = (int64_t) time (nullptr);
     while (! stack.empty() && ! cancelled.load())
     {
         const Pending folder = std::move (stack.back());
@@ -126,7 +132,7 @@ std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomi
             continue;
         std::unique_ptr<DIR, DirCloser> dir (opendir (folder.path.c_str()));
         if (dir != nullptr)
-            readFolder (dir.get(), folder, stack, found, cancelled);
+            readFolder (dir.get(), folder, stack, found, nowSeconds, cancelled);
     }
     return found;
 }

@@ -51,7 +51,8 @@ constexpr int maxFolderDepth = 16;               // folders deeper below the roo
 constexpr int64_t maxPresetFileBytes = 16 << 20;  // a larger "preset" is not read into memory
 
 // Every ".preset" file below the root (and ".xml" file outside "Imported"), regular files only,
-// linked folders followed once each; stops early when cancelled is set.
+// linked folders followed once each; stops early when cancelled is set. Removes the stale
+// temporaries that stopped writers left in the folders it reads (StagedFile::removeIfStale).
 std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomic<bool>& cancelled);
 
 // Reads at most maxBytes of a regular file; false when it cannot be read or is longer.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace importfixture;
 
 TEST (ImportDriver, ParsesFilesAndFoldersAndWritesTheSoundsFound)
@@ -140,4 +142,48 @@ TEST (ImportDriver, DivaPresetsOfEveryModelImportAndPlay)
         EXPECT_GT (level, -45.0) << "model " << model << " should be audible";
         EXPECT_LE (measure::peak (audio.getReadPointer (0), audio.getNumSamples()), 4.0);
     }
+}
+
+// Two imports of different sounds with the same names into one folder at once: every sound either
+// of them reports written is on disk, beside its namesake of the other run.
+TEST (ImportDriver, TwoImportsIntoOneFolderAtOnceKeepEverySound)
+{
+    const juce::TemporaryFile scratch;
+    const auto out = scratch.getFile().getChildFile ("out");
+    constexpr int sounds = 200;
+    juce::File inputs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        inputs[run] = scratch.getFile().getChildFile ("in" + juce::String (run)).getChildFile ("Bank");
+        ASSERT_TRUE (inputs[run].createDirectory());
+        for (int i = 0; i < sounds; ++i)
+            inputs[run].getChildFile ("Sound " + juce::String (i) + ".h2p").replaceWithText (divaPreset (run, i % 5, (i / 5) % 5));
+    }
+    ToolResult results[2];
+    {
+        std::thread runs[2];
+        for (int run = 0; run < 2; ++run)
+            runs[run] = std::thread ([&, run]
+            {
+                results[run] = runTool ("tonewarden-import", "--parse-only -o " + out.getFullPathName().quoted() + " " + inputs[run].getFullPathName().quoted());
+            });
+        for (auto& t : runs)
+            t.join();
+    }
+    for (const auto& r : results)
+    {
+        ASSERT_EQ (r.exitCode, 0) << r.err;
+        EXPECT_TRUE (r.out.contains ("sounds: 200, files failed: 0, writes failed: 0")) << r.out.getLastCharacters (300);
+    }
+    const auto bank = out.getChildFile ("Diva/Bank");
+    EXPECT_EQ (bank.getNumberOfChildFiles (juce::File::findFiles), 2 * sounds); // no temporary stays either
+    int pairs = 0;
+    for (int i = 0; i < sounds; ++i)
+    {
+        const auto name = "Sound " + juce::String (i);
+        const auto one = bank.getChildFile (name + ".preset").loadFileAsString();
+        const auto two = bank.getChildFile (name + " 2.preset").loadFileAsString();
+        pairs += one.contains ("presetName=\"" + name + "\"") && two.contains ("presetName=\"" + name + "\"") && one != two ? 1 : 0;
+    }
+    EXPECT_EQ (pairs, sounds);
 }

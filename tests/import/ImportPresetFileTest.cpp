@@ -4,9 +4,15 @@
 #include "ImportTestKit.h"
 #include "import/ImportPresetFile.h"
 #include "library/PresetLibrary.h"
+#include "library/StagedFile.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 
 using namespace PresetImport;
@@ -223,4 +229,162 @@ TEST_F (PresetFiles, AFullDiskLeavesNoPartialFile)
     EXPECT_EQ (filesIn(), juce::StringArray ({ "First.preset" })); // no truncated file, no temporary left
     auto hidden = imported.getChildFile ("Spire/X").findChildFiles (juce::File::findFiles, false, ".*");
     EXPECT_TRUE (hidden.isEmpty());
+}
+
+// Names cut to their 240-byte limit still get their numbered twins (" 2" up to " 999" fit within
+// the file system's 255 bytes, and the writer's temporary file never makes them longer).
+TEST_F (PresetFiles, LongNamesThatClashAreAllWritten)
+{
+    const auto run = [] (juce::juce_wchar first, int count)
+    {
+        juce::String s;
+        for (int i = 0; i < count; ++i)
+            s += juce::String::charToString (first + (juce::juce_wchar) i);
+        return s;
+    };
+    const juce::String names[] = {
+        run (0x6F22, 80),          // 80 CJK characters: 240 bytes
+        run (0x5000, 100),         // cut to its first 80
+        run (0x1F300, 60),         // 60 emoji: 240 bytes
+        run (0x4E00, 79) + "ab",   // cut between characters at 240 bytes
+    };
+    for (size_t n = 0; n < std::size (names); ++n)
+    {
+        const auto bank = "Long" + juce::String ((int) n);
+        const auto base = safeFileName (names[n]);
+        ASSERT_LE (base.getNumBytesAsUTF8(), (size_t) 240);
+        juce::StringArray expected;
+        for (int k = 1; k <= 3; ++k)
+        {
+            juce::File file;
+            ASSERT_EQ (write (job (names[n], 1000.0f * (float) k, bank), file), PresetWrite::written) << n << " " << k;
+            EXPECT_EQ (file.getFileName(), base + (k == 1 ? juce::String() : " " + juce::String (k)) + ".preset");
+            expected.add (file.getFileName());
+        }
+        expected.sort (false);
+        EXPECT_EQ (filesIn (bank), expected) << n;
+        juce::File again;
+        EXPECT_EQ (write (job (names[n], 2000.0f, bank), again), PresetWrite::identical) << n;
+    }
+}
+
+namespace
+{
+// Another writer that places its own file under a name in the moment between this writer's look at
+// the name and its move: it strikes while the temporary file is flushed.
+struct IntrudingWriter
+{
+    static inline std::string path, text;
+
+    static int flush (int fd)
+    {
+        struct stat s {};
+        if (! path.empty() && fstat (fd, &s) == 0 && S_ISREG (s.st_mode))
+        {
+            juce::File (path).replaceWithText (text);
+            path.clear();
+        }
+        return fsync (fd);
+    }
+
+    IntrudingWriter (const juce::File& target, const juce::String& theirText) : previous (StagedFile::exchangeSyncCall (&flush))
+    {
+        path = target.getFullPathName().toStdString();
+        text = theirText.toStdString();
+    }
+    ~IntrudingWriter()
+    {
+        StagedFile::exchangeSyncCall (previous);
+        path.clear();
+    }
+
+    StagedFile::SyncCall previous;
+};
+
+// The tool's and the tests' test of a file holding a text.
+bool holdsText (const juce::File& file, const juce::String& text)
+{
+    return file.getSize() == (juce::int64) text.getNumBytesAsUTF8() && file.loadFileAsString() == text;
+}
+} // namespace
+
+TEST (PresetWriters, ANameTakenAfterItWasChosenIsNeverReplaced)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::String ours ("ours"), theirs ("theirs");
+    const auto same = [&ours] (const juce::File& f) { return holdsText (f, ours); };
+
+    // Their different preset keeps the name; ours takes the next one.
+    juce::File written;
+    juce::String reason;
+    PresetWrite result;
+    {
+        const IntrudingWriter other (folder.getChildFile ("Pad.preset"), theirs);
+        result = writePresetText (folder, "Pad", ours, same, written, reason);
+    }
+    ASSERT_EQ (result, PresetWrite::written) << reason;
+    EXPECT_EQ (written.getFileName(), "Pad 2.preset");
+    EXPECT_EQ (folder.getChildFile ("Pad.preset").loadFileAsString(), theirs);
+    EXPECT_EQ (written.loadFileAsString(), ours);
+
+    // Their copy of the very same preset: ours is identical, nothing more is written.
+    {
+        const IntrudingWriter other (folder.getChildFile ("Lead.preset"), ours);
+        result = writePresetText (folder, "Lead", ours, same, written, reason);
+    }
+    EXPECT_EQ (result, PresetWrite::identical);
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+    names.sort (false);
+    EXPECT_EQ (names, juce::StringArray ({ "Lead.preset", "Pad 2.preset", "Pad.preset" })); // no temporary stays
+}
+
+// Two imports into one folder at once (two hosts, the command line and the plug-in): every preset
+// either reports itself written and is on disk with its own text, or was found identical.
+TEST (PresetWriters, TwoWritersOfTheSameNamesKeepEveryPresetTheyReport)
+{
+    const juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    constexpr int presets = 200, names = 4; // both writers probe the end of the same four chains, up to " 100"
+    struct Report
+    {
+        std::vector<std::pair<juce::File, juce::String>> written;
+        int identical = 0, failed = 0;
+    };
+    Report reports[2];
+    const auto writer = [&] (int w)
+    {
+        for (int i = 0; i < presets; ++i)
+        {
+            const auto text = "writer " + juce::String (w) + " preset " + juce::String (i);
+            juce::File file;
+            juce::String reason;
+            switch (writePresetText (folder, "Sound " + juce::String (i % names), text,
+                                     [&text] (const juce::File& f) { return holdsText (f, text); }, file, reason))
+            {
+                case PresetWrite::written: reports[w].written.emplace_back (file, text); break;
+                case PresetWrite::identical: ++reports[w].identical; break;
+                case PresetWrite::failed: ++reports[w].failed; break;
+            }
+        }
+    };
+    std::thread first (writer, 0), second (writer, 1);
+    first.join();
+    second.join();
+
+    int onDisk = 0;
+    for (const auto& report : reports)
+    {
+        EXPECT_EQ ((int) report.written.size(), presets);
+        EXPECT_EQ (report.identical + report.failed, 0);
+        for (const auto& [file, text] : report.written)
+            onDisk += holdsText (file, text) ? 1 : 0;
+    }
+    EXPECT_EQ (onDisk, 2 * presets);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 2 * presets);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0);
 }

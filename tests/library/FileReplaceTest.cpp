@@ -5,6 +5,11 @@
 
 #include "library/FileReplace.h"
 #include "library/LibraryUserData.h"
+#include "library/StagedFile.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -49,6 +54,44 @@ juce::StringArray favouritesIn (const juce::File& file)
         ids.add (id);
     ids.sort (false);
     return ids;
+}
+
+// Plays a file system that refuses some flushes: the error the next flush of a folder or of a
+// file answers (0: the real flush).
+struct RefusedFlushes
+{
+    static inline std::atomic<int> folderError { 0 }, fileError { 0 }, folderFlushes { 0 };
+
+    static int flush (int fd)
+    {
+        struct stat s {};
+        const bool folder = fstat (fd, &s) == 0 && S_ISDIR (s.st_mode);
+        folderFlushes += folder ? 1 : 0;
+        if (const int e = folder ? folderError.load() : fileError.load(); e != 0)
+        {
+            errno = e;
+            return -1;
+        }
+        return fsync (fd);
+    }
+
+    RefusedFlushes (int onFolder, int onFile) : previous (StagedFile::exchangeSyncCall (&flush))
+    {
+        folderError = onFolder;
+        fileError = onFile;
+        folderFlushes = 0;
+    }
+    ~RefusedFlushes() { StagedFile::exchangeSyncCall (previous); }
+
+    StagedFile::SyncCall previous;
+};
+
+juce::String repeated (juce::juce_wchar c, int times)
+{
+    juce::String s;
+    for (int i = 0; i < times; ++i)
+        s += juce::String::charToString (c + (juce::juce_wchar) i);
+    return s;
 }
 } // namespace
 
@@ -128,4 +171,101 @@ TEST (FileReplace, TheFavouritesFileSurvivesAFailedWriteAndTakesTheNextOne)
     all.sort (false);
     EXPECT_EQ (favouritesIn (file), all);
     EXPECT_EQ (othersIn (folders.data, file), juce::StringArray());
+}
+
+// Names as long as the file system allows (255 bytes): the temporary beside them has a short name
+// of its own, so it never makes a legal target fail.
+TEST (FileReplace, NamesAtTheByteLimitAreWrittenAndReplaced)
+{
+    LibraryFolders folders;
+    const auto folder = folders.base.getChildFile ("long");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::String names[] = {
+        juce::String::repeatedString ("n", 248) + ".preset", // ASCII
+        repeated (0x6F22, 85),                             // 85 CJK characters of 3 bytes
+        repeated (0x1F300, 63) + "abc",                    // emoji of 4 bytes
+    };
+    for (const auto& name : names)
+    {
+        ASSERT_EQ (name.getNumBytesAsUTF8(), (size_t) 255) << name;
+        const auto target = folder.getChildFile (name);
+        for (const size_t size : { (size_t) 100, (size_t) 70000 })
+        {
+            const auto bytes = patternBytes (size);
+            ASSERT_TRUE (replaceFileAtomically (target, bytes.getData(), bytes.getSize())) << name << " " << size;
+            juce::MemoryBlock read;
+            ASSERT_TRUE (target.loadFileAsData (read));
+            EXPECT_TRUE (read == bytes) << name;
+        }
+        EXPECT_EQ (othersIn (folder, target), juce::StringArray()) << name;
+        target.deleteFile();
+    }
+}
+
+// A new file takes only a free name: a file (or folder, or link) that holds the name is left as it
+// is, and the staged bytes wait for the next name.
+TEST (FileReplace, PlacingANewFileNeverReplacesWhatHoldsTheName)
+{
+    LibraryFolders folders;
+    const auto folder = folders.base.getChildFile ("bank");
+    ASSERT_TRUE (folder.getChildFile ("Folder.preset/inside").create());
+    const auto theirs = folder.getChildFile ("Pad.preset");
+    ASSERT_TRUE (theirs.replaceWithText ("theirs"));
+    ASSERT_EQ (symlink ("nowhere", folder.getChildFile ("Link.preset").getFullPathName().toRawUTF8()), 0);
+    const juce::String mine ("mine");
+    {
+        StagedFile staged (folder, mine.toRawUTF8(), mine.getNumBytesAsUTF8());
+        ASSERT_EQ (staged.status(), StagedFile::Outcome::placed);
+        for (const char* taken : { "Pad.preset", "Folder.preset", "Link.preset" })
+            EXPECT_EQ (staged.placeNew (folder.getChildFile (taken)), StagedFile::Outcome::taken) << taken;
+        EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+        EXPECT_TRUE (folder.getChildFile ("Folder.preset/inside").existsAsFile());
+        EXPECT_TRUE (folder.getChildFile ("Link.preset").isSymbolicLink());
+        EXPECT_EQ (staged.placeNew (folder.getChildFile ("Pad 2.preset")), StagedFile::Outcome::placed);
+    }
+    EXPECT_EQ (folder.getChildFile ("Pad 2.preset").loadFileAsString(), mine);
+    {
+        StagedFile unused (folder, mine.toRawUTF8(), mine.getNumBytesAsUTF8()); // never takes a name
+    }
+    juce::StringArray hidden;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, ".*"))
+        hidden.add (f.getFileName());
+    EXPECT_EQ (hidden, juce::StringArray());
+}
+
+// Network and FUSE mounts answer a folder flush with EINVAL or ENOTSUP: the file is in place whole
+// all the same. A file whose own flush fails may not be on the disk: that write fails, and the old
+// file stays.
+TEST (FileReplace, ARefusedFolderFlushIsDoneARefusedFileFlushFails)
+{
+    LibraryFolders folders;
+    const auto folder = folders.base.getChildFile ("mount");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto target = folder.getChildFile ("PresetLibrary.xml");
+    const auto bytes = patternBytes (5000);
+    const struct
+    {
+        int onFolder, onFile;
+        bool written;
+    } cases[] = {
+        { EINVAL, 0, true }, { ENOTSUP, 0, true }, { EOPNOTSUPP, 0, true }, { EIO, 0, true },
+        { 0, EIO, false },   { 0, EINVAL, false }, { 0, ENOSPC, false },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (target.replaceWithText ("the old file"));
+        bool written = false;
+        int folderFlushes = 0;
+        {
+            const RefusedFlushes refused (c.onFolder, c.onFile);
+            written = replaceFileAtomically (target, bytes.getData(), bytes.getSize());
+            folderFlushes = RefusedFlushes::folderFlushes.load();
+        }
+        EXPECT_EQ (written, c.written) << c.onFolder << " " << c.onFile;
+        EXPECT_EQ (folderFlushes, c.written ? 1 : 0) << c.onFolder << " " << c.onFile;
+        juce::MemoryBlock read;
+        ASSERT_TRUE (target.loadFileAsData (read));
+        EXPECT_EQ (read == bytes, c.written) << c.onFolder << " " << c.onFile;
+        EXPECT_EQ (othersIn (folder, target), juce::StringArray());
+    }
 }

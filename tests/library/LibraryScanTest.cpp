@@ -1,6 +1,10 @@
 // The walk of the presets folder: depth, file kinds, links and special files.
 #include "LibraryTestKit.h"
 
+#include "library/FileReplace.h"
+#include "library/StagedFile.h"
+
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,3 +105,111 @@ TEST (LibraryScanWalk, OversizedFilesAreNotReadIntoMemory)
     EXPECT_EQ (library.entries[(size_t) i].name, "Huge");  // named after the file, not read
 }
 } // namespace
+
+namespace
+{
+// Sets a file's (or a link's own) modification time to secondsAgo before now.
+bool ageBy (const juce::File& file, int secondsAgo)
+{
+    const timespec times[2] = { { time (nullptr) - secondsAgo, 0 }, { time (nullptr) - secondsAgo, 0 } };
+    return utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+juce::StringArray writerTemporariesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, ".*", juce::File::FollowSymlinks::no))
+        if (StagedFile::isTemporaryName (f.getFileName().toStdString()))
+            names.add (f.getFileName());
+    return names;
+}
+
+// Stands for a writer killed mid-write: the flush of its temporary file never returns.
+int killedWhileFlushing (int)
+{
+    std::raise (SIGKILL);
+    return -1;
+}
+
+void writeUntilKilled (const juce::File& target)
+{
+    StagedFile::exchangeSyncCall (&killedWhileFlushing);
+    const juce::String text = tw::test::presetText ("Bass 00064", { { "osc1_level", "0.5" } });
+    replaceFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    std::_Exit (3); // not reached
+}
+} // namespace
+
+// A writer that is stopped mid-write leaves its hidden temporary file: the scan removes the
+// writer's own temporaries once they are stale, and nothing else.
+TEST (LibraryScanWalk, StaleWriterTemporariesAreRemovedAndNothingElse)
+{
+    LibraryFolders folders;
+    constexpr int stale = StagedFile::staleAfterSeconds + 60, fresh = 60;
+    const struct
+    {
+        const char* path;
+        int age;
+        bool removed;
+    } files[] = {
+        { "Imported/Spire/X/.tw-Ab12Cd.tmp", stale, true },
+        { ".tw-0aZ9xY.tmp", 86400, true },
+        { "Imported/Spire/X/.Bass 00064.preset.2nvJBY", stale, true }, // an earlier version's
+        { "Imported/Spire/X/.tw-Ab12Ce.tmp", fresh, false },           // a writer may be at it
+        { "Imported/Spire/X/.Bass 00064.preset.2nvJBZ", fresh, false },
+        { ".tw-notes.tmp", 86400, false },                             // the user's own files
+        { ".tw-Ab_2Cd.tmp", 86400, false },
+        { ".tw-Ab12Cd.tmp.bak", 86400, false },
+        { "tw-Ab12Cd.tmp", 86400, false },
+        { ".Bass.preset.2nvJB", 86400, false },
+        { ".Bass.preset", 86400, false },
+        { ".cache/.tw-Ab12Cd.tmp", 86400, false },                     // hidden folders are not read
+        { "Imported/Spire/X/Pad.preset", 86400, false },
+    };
+    for (const auto& f : files)
+        ASSERT_TRUE (ageBy (folders.write (f.path, "x"), f.age)) << f.path;
+    // A link of the temporaries' name is neither followed nor removed; nor is a folder of that name.
+    const auto outside = folders.base.getChildFile ("outside.txt");
+    ASSERT_TRUE (outside.replaceWithText ("keep"));
+    ASSERT_TRUE (ageBy (outside, 86400));
+    const auto link = folders.presets.getChildFile ("Imported/.tw-Lk12Cd.tmp");
+    ASSERT_EQ (symlink (outside.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (ageBy (link, 86400));
+    const auto folder = folders.presets.getChildFile ("Imported/.tw-Dr12Cd.tmp");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (ageBy (folder, 86400));
+
+    const auto ids = foundIds (folders.presets);
+    EXPECT_EQ (ids, std::vector<std::string> ({ "Imported/Spire/X/Pad.preset" }));
+    for (const auto& f : files)
+        EXPECT_NE (folders.presets.getChildFile (f.path).existsAsFile(), f.removed) << f.path;
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (outside.loadFileAsString(), "keep");
+    EXPECT_TRUE (folder.isDirectory());
+}
+
+// A real writer process, killed while it flushes its temporary file: the file stays until it is
+// stale, and the library's next scan after that removes it.
+TEST (LibraryScanWalk, AKilledWritersTemporaryIsRemovedByTheNextScanOnceStale)
+{
+    LibraryFolders folders;
+    const auto bank = folders.presets.getChildFile ("Imported/Spire/X");
+    ASSERT_TRUE (bank.createDirectory());
+    // The child (this test started afresh) inherits the parent's folder and keeps it.
+    setenv ("TW_KILLED_WRITER_FOLDER", bank.getFullPathName().toRawUTF8(), 0);
+    const juce::File folder (juce::String (std::getenv ("TW_KILLED_WRITER_FOLDER")));
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (writeUntilKilled (folder.getChildFile ("Bass 00064.preset")), ::testing::KilledBySignal (SIGKILL), "");
+    unsetenv ("TW_KILLED_WRITER_FOLDER");
+
+    const auto left = writerTemporariesIn (bank);
+    ASSERT_EQ (left.size(), 1) << left.joinIntoString (", ");
+    EXPECT_FALSE (bank.getChildFile ("Bass 00064.preset").exists());
+    PresetLibrary library;
+    ASSERT_TRUE (tw::test::scanAndWait (library));
+    EXPECT_EQ (writerTemporariesIn (bank), left); // fresh: it could be a writer at work
+
+    ASSERT_TRUE (ageBy (bank.getChildFile (left[0]), StagedFile::staleAfterSeconds + 1));
+    ASSERT_TRUE (tw::test::scanAndWait (library));
+    EXPECT_EQ (writerTemporariesIn (bank), juce::StringArray());
+}

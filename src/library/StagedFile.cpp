@@ -1,0 +1,195 @@
+#include "library/StagedFile.h"
+
+#include "library/FileTimes.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr const char* tempPrefix = ".tw-";
+constexpr const char* tempSuffix = ".tmp";
+constexpr size_t tempRandomLength = 6; // mkostemps fills exactly six letters and digits
+
+std::atomic<StagedFile::SyncCall> syncCall { &::fsync };
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto n = write (fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= (size_t) n;
+    }
+    return true;
+}
+
+// Waits until what was written through fd is on the disk. On macOS fsync only hands the data to
+// the drive, whose cache a power loss empties: there the full flush is asked for first.
+bool syncToDisk (int fd)
+{
+#if defined(__APPLE__)
+    if (fcntl (fd, F_FULLFSYNC) == 0)
+        return true;
+#endif
+    while (syncCall.load() (fd) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+// Makes the folder's entries (a move into it) durable. Some file systems (network and FUSE
+// mounts) cannot flush a folder and answer EINVAL or ENOTSUP; and whatever the answer, the file
+// already holds its name whole, so a write is never reported as failed from here.
+void syncFolder (const std::string& folder)
+{
+    const int fd = open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    syncToDisk (fd);
+    close (fd);
+}
+
+bool isAsciiAlphanumeric (char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool endsWithRandomPart (const std::string& name, size_t end)
+{
+    if (end < tempRandomLength)
+        return false;
+    for (size_t i = end - tempRandomLength; i < end; ++i)
+        if (! isAsciiAlphanumeric (name[i]))
+            return false;
+    return true;
+}
+
+bool startsWith (const std::string& s, const std::string& prefix) { return s.rfind (prefix, 0) == 0; }
+
+bool endsWith (const std::string& s, const std::string& suffix)
+{
+    return s.size() >= suffix.size() && s.compare (s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Moves from to a name nothing holds: 0, or -1 with errno EEXIST when something holds it.
+int moveWithoutReplacing (const char* from, const char* to)
+{
+#if defined(RENAME_NOREPLACE)
+    if (renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
+        return -1;
+#endif
+    // A file system without the exclusive move (older kernels, network mounts): a hard link
+    // takes a name only when it is free, too.
+    if (link (from, to) == 0)
+    {
+        unlink (from);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+        return -1;
+    // Neither (some FAT or SMB mounts): look, then move; only another writer in the same instant
+    // can slip in between.
+    struct stat s {};
+    if (lstat (to, &s) == 0)
+    {
+        errno = EEXIST;
+        return -1;
+    }
+    return std::rename (from, to);
+}
+} // namespace
+
+StagedFile::StagedFile (const juce::File& folder, const void* data, size_t size)
+    : folderPath (folder.getFullPathName().toStdString())
+{
+    if (folderPath.empty())
+        return;
+    tempPath = folderPath + "/" + tempPrefix + std::string (tempRandomLength, 'X') + tempSuffix;
+    const int fd = mkostemps (tempPath.data(), (int) std::char_traits<char>::length (tempSuffix), O_CLOEXEC);
+    if (fd < 0)
+    {
+        tempPath.clear();
+        return;
+    }
+    fchmod (fd, 0644);
+    // The bytes reach the disk before the move: a power loss right after it must find the new
+    // file whole, never an empty or partial one under the target's name.
+    const bool written = writeAll (fd, static_cast<const char*> (data), size) && syncToDisk (fd);
+    const bool closed = close (fd) == 0;
+    state = written && closed ? Outcome::placed : Outcome::notWritten;
+}
+
+StagedFile::~StagedFile()
+{
+    if (! tempPath.empty())
+        unlink (tempPath.c_str());
+}
+
+StagedFile::Outcome StagedFile::replace (const juce::File& target)
+{
+    if (state != Outcome::placed || tempPath.empty())
+        return state;
+    return finishMove (std::rename (tempPath.c_str(), target.getFullPathName().toRawUTF8()) == 0);
+}
+
+StagedFile::Outcome StagedFile::placeNew (const juce::File& target)
+{
+    if (state != Outcome::placed || tempPath.empty())
+        return state;
+    if (moveWithoutReplacing (tempPath.c_str(), target.getFullPathName().toRawUTF8()) == 0)
+        return finishMove (true);
+    return errno == EEXIST ? Outcome::taken : finishMove (false);
+}
+
+StagedFile::Outcome StagedFile::finishMove (bool moved)
+{
+    if (! moved)
+    {
+        state = Outcome::notMoved;
+        return state; // the destructor removes the temporary
+    }
+    tempPath.clear();
+    syncFolder (folderPath);
+    return Outcome::placed;
+}
+
+bool StagedFile::isTemporaryName (const std::string& name)
+{
+    const std::string prefix (tempPrefix), suffix (tempSuffix);
+    if (name.size() == prefix.size() + tempRandomLength + suffix.size())
+        return startsWith (name, prefix) && endsWith (name, suffix) && endsWithRandomPart (name, name.size() - suffix.size());
+    // Earlier versions named it after the target: ".<name>.preset.XXXXXX".
+    const std::string legacy (".preset.");
+    return name.size() > 1 + legacy.size() + tempRandomLength && name[0] == '.'
+        && name.compare (name.size() - tempRandomLength - legacy.size(), legacy.size(), legacy) == 0
+        && endsWithRandomPart (name, name.size());
+}
+
+bool StagedFile::removeIfStale (int folderFd, const std::string& name, int64_t nowSeconds)
+{
+    if (! isTemporaryName (name))
+        return false;
+    struct stat s {};
+    if (fstatat (folderFd, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (s.st_mode))
+        return false;
+    if (nowSeconds - (int64_t) modificationTimeOf (s).tv_sec <= staleAfterSeconds)
+        return false;
+    return unlinkat (folderFd, name.c_str(), 0) == 0;
+}
+
+StagedFile::SyncCall StagedFile::exchangeSyncCall (SyncCall call)
+{
+    return syncCall.exchange (call);
+}
