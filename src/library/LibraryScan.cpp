@@ -280,6 +280,8 @@ void PresetLibrary::ScanJob::run()
     const bool unchanged = allCachedKept && list.size() == reused;
     const bool indexCurrent = allCachedKept && storableAdded == 0 && indexFile.getFullPathName().isNotEmpty()
                               && indexFile.existsAsFile() && ! indexInvalid;
+    // The index and favourites are written beside each other: a writer killed there left its temporary too.
+    StagedFile::removeStaleIn (dataFolder);
     if (! indexCurrent && ! cancelled() && dataFolder.createDirectory())
     {
         const auto bytes = PresetIndexFile::encode (root.getFullPathName(), list);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +188,18 @@ bool StagedFile::removeIfStale (int folderFd, const std::string& name, int64_t n
     if (nowSeconds - (int64_t) modificationTimeOf (s).tv_sec <= staleAfterSeconds)
         return false;
     return unlinkat (folderFd, name.c_str(), 0) == 0;
+}
+
+void StagedFile::removeStaleIn (const juce::File& folder)
+{
+    DIR* dir = opendir (folder.getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return;
+    const int64_t now = (int64_t) time (nullptr);
+    while (const dirent* d = readdir (dir))
+        if (d->d_name[0] == '.')
+            removeIfStale (dirfd (dir), d->d_name, now);
+    closedir (dir);
 }
 
 StagedFile::SyncCall StagedFile::exchangeSyncCall (SyncCall call)

@@ -46,6 +46,8 @@ public:
     // regular file (a link is never followed nor removed) last written more than
     // staleAfterSeconds before nowSeconds. True when it was removed.
     static bool removeIfStale (int folderFd, const std::string& name, int64_t nowSeconds);
+    // The same for every entry of folder (not below it).
+    static void removeStaleIn (const juce::File& folder);
 
     // The flush the writer calls (fsync by default). Tests swap it to play file systems that
     // refuse some flushes; returns the one it replaces.

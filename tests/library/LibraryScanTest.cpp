@@ -213,3 +213,32 @@ TEST (LibraryScanWalk, AKilledWritersTemporaryIsRemovedByTheNextScanOnceStale)
     ASSERT_TRUE (tw::test::scanAndWait (library));
     EXPECT_EQ (writerTemporariesIn (bank), juce::StringArray());
 }
+
+// The index and the favourites file are written in the data folder, which the walk does not read:
+// the scan clears the stale temporaries there too.
+TEST (LibraryScanWalk, StaleTemporariesBesideTheIndexAreRemoved)
+{
+    LibraryFolders folders;
+    ASSERT_TRUE (folders.data.createDirectory());
+    const struct
+    {
+        const char* name;
+        int age;
+        bool removed;
+    } files[] = {
+        { ".tw-Ab12Cd.tmp", StagedFile::staleAfterSeconds + 60, true },
+        { ".tw-Ab12Ce.tmp", 60, false },
+        { ".PresetLibrary.xml.a1B2c3", 86400, false }, // only presets' names are known from earlier versions
+        { "PresetLibrary.xml", 86400, false },
+    };
+    for (const auto& f : files)
+    {
+        const auto file = folders.data.getChildFile (f.name);
+        ASSERT_TRUE (file.replaceWithText ("x"));
+        ASSERT_TRUE (ageBy (file, f.age)) << f.name;
+    }
+    PresetLibrary library;
+    ASSERT_TRUE (tw::test::scanAndWait (library));
+    for (const auto& f : files)
+        EXPECT_NE (folders.data.getChildFile (f.name).existsAsFile(), f.removed) << f.name;
+}
