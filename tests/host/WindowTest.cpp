@@ -3,6 +3,7 @@
 // host can resize it to every scale. Screenshots land in TW_SHOT_DIR for a person to look at.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "RealScreen.h"
 #include "common/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -12,93 +13,6 @@
 
 namespace
 {
-juce::File shotFolder()
-{
-    auto folder = juce::File (TW_SHOT_DIR);
-    folder.createDirectory();
-    return folder;
-}
-
-juce::String runTool (const juce::String& command)
-{
-    juce::ChildProcess child;
-    if (! child.start (juce::StringArray { "/bin/sh", "-c", command }))
-        return {};
-    auto output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (20000);
-    return output;
-}
-
-// The whole screen as an image, through xwd and ImageMagick.
-juce::Image grabScreen (const juce::File& png)
-{
-    png.deleteFile();
-    runTool ("xwd -root -silent | convert xwd:- png:" + png.getFullPathName().quoted());
-    return juce::ImageFileFormat::loadFrom (png);
-}
-
-// Pixels inside area drawn as text: light and nearly grey, as the theme's text colours are.
-int textPixels (const juce::Image& screen, juce::Rectangle<int> area)
-{
-    int count = 0;
-    area = area.getIntersection (screen.getBounds());
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto c = screen.getPixelAt (x, y);
-            const int hi = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
-            const int lo = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
-            if (lo > 120 && hi - lo < 60)
-                ++count;
-        }
-    return count;
-}
-
-// Takes the screen until the window shows its text: more than minimumText text pixels in area(),
-// and about the same count in two grabs running (the paint has finished), or until the deadline;
-// returns the last grab. letItWork runs before each grab: the window paints when its process gets
-// round to it, which a slow run delays.
-juce::Image grabOncePainted (const juce::File& png, const std::function<juce::Rectangle<int>()>& area, int minimumText,
-                             const std::function<void()>& letItWork)
-{
-    juce::Image screen;
-    int last = -1;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + testkit::windowDeadlineMs;
-    do
-    {
-        letItWork();
-        screen = grabScreen (png);
-        const int text = screen.isValid() ? textPixels (screen, area()) : 0;
-        if (text > minimumText && std::abs (text - last) <= text / 100)
-            break;
-        last = text;
-    } while (juce::Time::getMillisecondCounterHiRes() < end);
-    return screen;
-}
-
-// Width and height of the first top-level window whose name contains title, from xwininfo.
-juce::Rectangle<int> findWindow (const juce::String& title)
-{
-    const auto lines = juce::StringArray::fromLines (runTool ("xwininfo -root -tree"));
-    for (const auto& line : lines)
-    {
-        if (! line.contains ("\"" + title))
-            continue;
-        // ... "Tonewarden Pro": ("..." "...")  1190x789+0+0  +0+0
-        for (const auto& token : juce::StringArray::fromTokens (line, " ", "\""))
-            if (token.containsChar ('x') && token.containsChar ('+') && token[0] >= '0' && token[0] <= '9')
-            {
-                const auto size = token.upToFirstOccurrenceOf ("+", false, false);
-                const auto pos = token.fromFirstOccurrenceOf ("+", false, false);
-                return { pos.upToFirstOccurrenceOf ("+", false, false).getIntValue(),
-                         pos.fromFirstOccurrenceOf ("+", false, false).getIntValue(),
-                         size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
-                         size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
-            }
-    }
-    return {};
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadVst3()
 {
     juce::VST3PluginFormat format;
