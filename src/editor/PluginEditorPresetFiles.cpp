@@ -58,7 +58,8 @@ void CorvelleAudioProcessorEditor::savePresetDialog()
     root.createDirectory();
     // No overwrite warning from the dialog: the name it returns may still get its extension, so
     // the question is asked below about the file that will really be written.
-    WindowDialogs::FileRequest request { "Save preset", PresetFiles::fileInRoot (root, processor.getCurrentPresetName()), "*.preset",
+    const auto offered = PresetFiles::offeredFile (root, currentPresetId(), processor.getCurrentPresetName());
+    WindowDialogs::FileRequest request { "Save preset", offered, "*.preset",
                                          juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles };
     juce::Component::SafePointer<CorvelleAudioProcessorEditor> safe (this);
     WindowDialogs::chooseFiles (request, [safe] (const juce::Array<juce::File>& chosen) {

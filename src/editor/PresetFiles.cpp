@@ -1,6 +1,7 @@
 #include "editor/PresetFiles.h"
 
 #include "library/FileReplace.h"
+#include "library/PresetLibrary.h"
 #include "processor/PluginProcessor.h"
 
 namespace PresetFiles
@@ -14,10 +15,40 @@ juce::File fileInRoot (const juce::File& root, const juce::String& presetName)
     return file.getParentDirectory() == root ? file : root.getChildFile ("Preset.preset");
 }
 
+namespace
+{
+// A file type rather than part of a name: one to four letters or digits after the dot, beginning
+// with a letter, in one letter case ("txt", "xml", "h2p", "FXP"; not "2", " Pad" or "Bass").
+bool isFileType (const juce::String& extension)
+{
+    const auto type = extension.substring (1);
+    if (type.isEmpty() || type.length() > 4 || ! juce::CharacterFunctions::isLetter (type[0]))
+        return false;
+    if (! type.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+        return false;
+    return type == type.toLowerCase() || type == type.toUpperCase();
+}
+} // namespace
+
+juce::File offeredFile (const juce::File& root, const juce::String& presetId, const juce::String& presetName)
+{
+    if (PresetLibrary::isValidFileId (presetId) && presetId.endsWithIgnoreCase (".preset")
+        && ! PresetLibrary::isImportedId (presetId))
+    {
+        const auto file = root.getChildFile (presetId);
+        if (file.isAChildOf (root) && file.existsAsFile())
+            return file;
+    }
+    return fileInRoot (root, presetName);
+}
+
 juce::File withPresetExtension (const juce::File& chosen)
 {
-    if (chosen.getFileExtension().equalsIgnoreCase (".preset"))
+    const auto extension = chosen.getFileExtension();
+    if (extension.equalsIgnoreCase (".preset"))
         return chosen;
+    if (isFileType (extension))
+        return chosen.withFileExtension (".preset");
     return chosen.getSiblingFile (chosen.getFileName() + ".preset");
 }
 

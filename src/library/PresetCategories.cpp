@@ -248,7 +248,7 @@ juce::String bankFolderText (const juce::String& bank, const juce::String& bankF
 juce::String placeFileEntry (PresetLibrary::Entry& e)
 {
     const auto parts = juce::StringArray::fromTokens (e.id, "/", "");
-    if (parts.size() > 2 && parts[0] == "Imported")
+    if (PresetLibrary::isImportedId (e.id))
     {
         e.kind = PresetLibrary::importedKind;
         e.bank = parts[1];
@@ -271,6 +271,12 @@ juce::String placeFileEntry (PresetLibrary::Entry& e)
     return {};
 }
 } // namespace
+
+bool PresetLibrary::isImportedId (const juce::String& id)
+{
+    const auto parts = juce::StringArray::fromTokens (id, "/", "");
+    return parts.size() > 2 && parts[0] == "Imported";
+}
 
 void PresetLibrary::finaliseEntry (Entry& e)
 {

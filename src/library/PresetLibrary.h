@@ -147,6 +147,8 @@ public:
     // An id the index file may hold: a relative path of non-empty parts without "." or "..",
     // "\" or ":", at most 1024 bytes, ending in ".preset" or ".xml".
     static bool isValidFileId (const juce::String& id);
+    // An id below "Imported/<source>/": a preset the import wrote, not one the user saved.
+    static bool isImportedId (const juce::String& id);
 
     PresetLibrary();
     ~PresetLibrary() override;

@@ -104,12 +104,114 @@ TEST (PresetFileNames, LegalNamesInTheRootAndAnAppendedExtension)
     for (const auto& [name, expected] : names)
         EXPECT_EQ (PresetFiles::fileInRoot (root, name), root.getChildFile (expected)) << name;
 
+    // A file type after the last dot is replaced; a dot that belongs to the name keeps the name whole.
     const std::pair<const char*, const char*> chosen[] = {
         { "Bass v1.2", "Bass v1.2.preset" }, { "Pad.preset", "Pad.preset" }, { "Pad.PRESET", "Pad.PRESET" },
-        { "03_My_Bass.txt", "03_My_Bass.txt.preset" }, { "Lead", "Lead.preset" },
+        { "03_My_Bass.txt", "03_My_Bass.preset" }, { "Lead", "Lead.preset" }, { "Keys.xml", "Keys.preset" },
+        { "Pluck.H2P", "Pluck.preset" }, { "Dr. Pad", "Dr. Pad.preset" }, { "Mr.Bass", "Mr.Bass.preset" },
+        { "Vox 2.0", "Vox 2.0.preset" }, { "Take.final", "Take.final.preset" }, { "Wide.tXt", "Wide.tXt.preset" },
+        { "Mörk Bass #2 (Wide) 50%", "Mörk Bass #2 (Wide) 50%.preset" }, { "Lead.", "Lead..preset" },
     };
     for (const auto& [name, expected] : chosen)
-        EXPECT_EQ (PresetFiles::withPresetExtension (root.getChildFile (name)), root.getChildFile (expected)) << name;
+        EXPECT_EQ (PresetFiles::withPresetExtension (root.getChildFile (juce::String::fromUTF8 (name))),
+                   root.getChildFile (juce::String::fromUTF8 (expected)))
+            << name;
+}
+
+// Choosing "03_My_Bass.txt" in the save dialog writes "03_My_Bass.preset", whose sound is named
+// "My Bass", and nothing else.
+TEST_F (PresetFileCommands, AChosenFileTypeBecomesPresetAndTheNameIsMadeReadable)
+{
+    answerWith ([this] (const auto&) { return root.getChildFile ("03_My_Bass.txt"); });
+    save();
+    const auto files = root.findChildFiles (juce::File::findFiles, true);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (files[0], root.getChildFile ("03_My_Bass.preset"));
+    EXPECT_EQ (juce::parseXML (files[0])->getStringAttribute ("presetName"), "My Bass");
+    EXPECT_EQ (p->getCurrentPresetName(), "My Bass");
+    EXPECT_EQ (p->apvts.state.getProperty ("presetId").toString(), "03_My_Bass.preset");
+}
+
+// A sound saved under a name that is no legal file name as it stands, loaded again and saved again
+// with the dialog's offer: the dialog offers the file it came from, asks before replacing it, and
+// the folder keeps one file with the sound's name unchanged. Declined, nothing changes.
+TEST_F (PresetFileCommands, SavingALoadedUserPresetAgainOffersItsOwnFileAndReplacesItAfterAsking)
+{
+    const auto name = juce::String::fromUTF8 ("Mörk Bass #2 (Wide) 50%");
+    const auto file = root.getChildFile (name + ".preset");
+    answerWith ([&] (const auto&) { return root.getChildFile (name); });
+    save();
+    ASSERT_TRUE (file.existsAsFile());
+    ASSERT_TRUE (EditorProbe::loadPresetFile (*editor, file));
+    EXPECT_EQ (p->getCurrentPresetName(), name);
+    p->apvts.getParameter ("filter_cutoff")->setValueNotifyingHost (0.3f);
+
+    requests.clear();
+    answerWith ([] (const WindowDialogs::FileRequest& r) { return r.initial; });
+    replace = false;
+    save();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].initial, file);
+    ASSERT_EQ (questions.size(), 1);
+    EXPECT_TRUE (questions[0].contains (name + ".preset")) << questions[0];
+    EXPECT_TRUE (p->isSoundEdited());
+
+    replace = true;
+    save();
+    EXPECT_EQ (questions.size(), 2);
+    const auto files = root.findChildFiles (juce::File::findFiles, true);
+    ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (files[0], file);
+    const auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), name);
+    EXPECT_NEAR (xml->getChildByAttribute ("id", "filter_cutoff")->getDoubleAttribute ("value"),
+                 p->apvts.getParameter ("filter_cutoff")->convertFrom0to1 (0.3f), 0.01);
+    EXPECT_EQ (p->getCurrentPresetName(), name);
+    EXPECT_EQ (p->apvts.state.getProperty ("presetId").toString(), name + ".preset");
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "Saved " + name);
+    EXPECT_FALSE (p->isSoundEdited());
+}
+
+// Sounds that came from no user preset file are offered under their name in the presets folder, as
+// before: a factory preset, an imported preset (saving it makes a user preset of it, beside the
+// import), an ".xml" preset, an id that names no file, and an id from a project that points outside.
+TEST_F (PresetFileCommands, OtherSoundsAreOfferedUnderTheirNameInThePresetsFolder)
+{
+    const auto imported = root.getChildFile ("Imported/Serum 2/Bank/Pluck #1.preset");
+    const auto xml = root.getChildFile ("Keys.xml");
+    const auto outside = root.getParentDirectory().getChildFile ("Outside.preset");
+    for (const auto& f : { imported, xml, outside })
+    {
+        ASSERT_TRUE (f.getParentDirectory().createDirectory());
+        ASSERT_TRUE (PresetFiles::write (*p, f));
+    }
+    struct Case
+    {
+        const char* what;
+        juce::String presetId, presetName;
+        juce::File offered;
+    };
+    const Case cases[] = {
+        { "factory preset", "factory:Glass Bell", "Glass Bell", root.getChildFile ("Glass Bell.preset") },
+        { "imported preset", "Imported/Serum 2/Bank/Pluck #1.preset", "Pluck #1", root.getChildFile ("Pluck 1.preset") },
+        { "xml preset", "Keys.xml", "Keys", root.getChildFile ("Keys.preset") },
+        { "missing file", "Gone.preset", "Gone #3", root.getChildFile ("Gone 3.preset") },
+        { "outside the folder", "../Outside.preset", "Outside", root.getChildFile ("Outside.preset") },
+        { "no id", "", "Fresh", root.getChildFile ("Fresh.preset") },
+    };
+    answerWith ([] (const auto&) { return juce::File(); });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        p->apvts.state.setProperty ("presetId", c.presetId, nullptr);
+        p->apvts.state.setProperty ("presetName", c.presetName, nullptr);
+        requests.clear();
+        save();
+        ASSERT_EQ (requests.size(), 1u);
+        EXPECT_EQ (requests[0].initial, c.offered);
+    }
+    outside.deleteFile();
 }
 
 TEST_F (PresetFileCommands, AnExistingTargetIsReplacedOnlyAfterAskingAboutTheRealFile)
