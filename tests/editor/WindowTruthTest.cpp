@@ -218,7 +218,60 @@ private:
     std::vector<juce::File> files;
     std::vector<juce::MemoryBlock> projects;
 };
+
+// Side by side: the window on the left, the fresh window on the right.
+juce::Image besideEachOther (const juce::Image& window, const juce::Image& fresh)
+{
+    juce::Image both (juce::Image::ARGB, window.getWidth() + 12 + fresh.getWidth(), juce::jmax (window.getHeight(), fresh.getHeight()), true);
+    juce::Graphics g (both);
+    g.fillAll (juce::Colours::white);
+    g.drawImageAt (window, 0, 0);
+    g.drawImageAt (fresh, window.getWidth() + 12, 0);
+    return both;
+}
+
+void setTogether (CorvelleAudioProcessor& p, std::initializer_list<std::pair<const char*, float>> values)
+{
+    for (const auto& [id, value] : values)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+}
 } // namespace
+
+// The changes a musician saw go wrong, one at a time: each ends as a fresh window paints it (kept
+// as a picture of both, side by side, where TW_WIDGET_PNG_DIR says).
+TEST (WindowTruth, NextHostAutomationAndInitPatchEndAsAFreshWindowPaintsThem)
+{
+    const std::pair<const char*, std::function<void (HostedWindow&)>> cases[] = {
+        { "next", [] (HostedWindow& w) { EditorProbe::stepPreset (*w.editor, 1); } },
+        { "host-automation",
+          [] (HostedWindow& w) {
+              onHostThread ([&w] { setTogether (*w.p, { { "amp_attack", 1.2f }, { "filter_cutoff", 900.0f } }); });
+          } },
+        { "init-patch",
+          [] (HostedWindow& w) {
+              EditorProbe::stepPreset (*w.editor, 1);
+              w.tickAndPaint();
+              EditorProbe::loadInitPatch (*w.editor);
+          } },
+    };
+    for (const auto& [name, change] : cases)
+    {
+        SCOPED_TRACE (name);
+        HostedWindow w;
+        w.tickAndPaint();
+        w.tickAndPaint();
+        change (w);
+        w.settle();  // the knobs that moved repaint themselves before the next tick
+        w.tickAndPaint();
+        w.tickAndPaint();
+        const auto truth = freshWindowOn (*w.p, w.editor->getLocalBounds());
+        widgets::keep (besideEachOther (w.image, truth), juce::String ("truth-") + name);
+        EXPECT_EQ (differingPixels (w.image, truth, ownCadenceAreas (*w.editor)), 0);
+    }
+}
 
 // Seeded random sequences: a few changes from any source between two ticks, paints of the dirty
 // list in between as the message loop would make them, then two ticks and their paints; each
