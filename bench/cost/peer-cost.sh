@@ -13,13 +13,7 @@ cd "$(dirname "$0")/../.."
 seconds="${1:-4}"
 build="${TW_BUILD_DIR:-build-peer}"
 
-if ! dpkg-query -W -f='${Status}' synthv1-lv2 2>/dev/null | grep -q "install ok installed"; then
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    echo "peer-cost: installing synthv1-lv2"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends synthv1-lv2 >/dev/null
-fi
+source bench/cost/install-peer.sh
 
 TW_BUILD_DIR="$build" TW_JOBS="${TW_JOBS:-3}" \
     TW_CMAKE_ARGS="-DTW_PEER_BENCH=ON -DTW_BUILD_TESTS=OFF -DTW_BUILD_PLUGIN=OFF ${TW_CMAKE_ARGS:-}" \
