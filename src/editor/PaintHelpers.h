@@ -34,6 +34,22 @@ juce::Image renderAtPixelScale (const juce::Component& c, float pixelScale, bool
     return image;
 }
 
+// Draws an image made by renderAtPixelScale over the component, but only its part under g's clip:
+// the renderer prepares every row of the image it is given, so the whole image made each small
+// repaint a walk over the whole component. The image is at the display's pixel scale, so its
+// pixels land on whole pixels; low quality keeps a rounding error of the scale from turning the
+// copy into a resampling.
+inline void drawAtPixelScale (juce::Graphics& g, const juce::Image& image, float pixelScale)
+{
+    const auto area = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+    if (area.isEmpty())
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (image.getClippedImage (area),
+                            juce::AffineTransform::translation ((float) area.getX(), (float) area.getY()).scaled (1.0f / pixelScale));
+}
+
 // The framed rectangle of a control: half-pixel inset so one-pixel outlines stay sharp.
 inline juce::Rectangle<float> framed (float w, float h)
 {

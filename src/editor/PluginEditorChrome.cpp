@@ -36,7 +36,7 @@ void CorvelleAudioProcessorEditor::paint (juce::Graphics& g)
         ++chromeRenders;
     }
     if (chromeImage.isValid())
-        g.drawImageTransformed (chromeImage, juce::AffineTransform::scale (1.0f / chromeScale));
+        PaintHelpers::drawAtPixelScale (g, chromeImage, chromeScale);
 
     paintLiveLayer (g);
 }
