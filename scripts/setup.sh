@@ -14,6 +14,7 @@ packages=(
   valgrind
   libhwy-dev
   xvfb xauth x11-apps x11-utils imagemagick xdotool
+  synthv1-lv2  # the open peer synthesizer the cost benchmarks measure against (bench/cost/)
 )
 
 missing=()

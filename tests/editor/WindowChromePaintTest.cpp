@@ -28,24 +28,18 @@ juce::Image noiseLayer (juce::Point<int> size, float pixelScale, std::mt19937& r
     return image;
 }
 
-// The layer drawn as the window drew it before it copied only the clipped part: the whole image.
-juce::Image drawnWhole (const juce::Image& layer, float pixelScale, const juce::RectangleList<int>& clip)
+// The layer drawn into a component-sized target through a clip: whole, as the window drew it
+// before it copied only the clipped part, or through the helper that copies only that part.
+juce::Image drawn (const juce::Image& layer, float pixelScale, const juce::RectangleList<int>& clip, bool whole)
 {
     juce::Image target (juce::Image::ARGB, layer.getWidth(), layer.getHeight(), true);
     juce::Graphics g (target);
     g.addTransform (juce::AffineTransform::scale (pixelScale));
     g.reduceClipRegion (clip);
-    g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / pixelScale));
-    return target;
-}
-
-juce::Image drawnClipped (const juce::Image& layer, float pixelScale, const juce::RectangleList<int>& clip)
-{
-    juce::Image target (juce::Image::ARGB, layer.getWidth(), layer.getHeight(), true);
-    juce::Graphics g (target);
-    g.addTransform (juce::AffineTransform::scale (pixelScale));
-    g.reduceClipRegion (clip);
-    PaintHelpers::drawAtPixelScale (g, layer, pixelScale);
+    if (whole)
+        g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / pixelScale));
+    else
+        PaintHelpers::drawAtPixelScale (g, layer, pixelScale);
     return target;
 }
 
@@ -98,7 +92,7 @@ TEST (WindowChromePaint, AClippedCopyOfACachedLayerEqualsTheWholeLayerDrawn)
         {
             const auto clip = randomAreas (random, size);
             SCOPED_TRACE (clip.getBounds().toString());
-            EXPECT_EQ (differingPixels (drawnWhole (layer, pixelScale, clip), drawnClipped (layer, pixelScale, clip)), 0);
+            EXPECT_EQ (differingPixels (drawn (layer, pixelScale, clip, true), drawn (layer, pixelScale, clip, false)), 0);
         }
     }
 }
