@@ -550,8 +550,10 @@ bool CorvelleAudioProcessorEditor::labelInputsChanged (float pixelScale, juce::R
     for (const auto* slider : labelledSliders)
     {
         const auto b = slider->getBounds();
-        hot = hot || slider->isMouseOverOrDragging();
-        for (const int v : { (int) slider->isVisible(), b.getX(), b.getY(), b.getWidth(), b.getHeight(), slider->getName().hashCode(),
+        const bool underPointer = slider->isMouseOverOrDragging();
+        hot = hot || underPointer;
+        for (const int v : { (int) underPointer, (int) slider->isVisible(), b.getX(), b.getY(), b.getWidth(), b.getHeight(),
+                             slider->getName().hashCode(),
                              (int) slider->getProperties().getWithDefault (labelWidth, 80) })
             labelInputs.push_back ((double) v);
     }

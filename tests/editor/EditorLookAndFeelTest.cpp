@@ -17,16 +17,6 @@ int strangers (juce::Component& root, juce::LookAndFeel& expected)
     return n;
 }
 
-bool samePicture (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (EditorLookAndFeel, TwoInstancesWindowsEachOwnTheirs)
@@ -52,7 +42,7 @@ TEST (EditorLookAndFeel, TwoInstancesWindowsEachOwnTheirs)
     const auto before = widgets::paint (*secondWindow);
     widgets::keep (before, "two-instances-second-window");
     firstWindow.reset();
-    EXPECT_TRUE (samePicture (before, widgets::paint (*secondWindow)));
+    EXPECT_TRUE (widgets::samePicture (before, widgets::paint (*secondWindow)));
     EXPECT_EQ (&secondWindow->getLookAndFeel(), secondLook);
     secondWindow.reset();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &processDefault);

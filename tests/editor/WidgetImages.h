@@ -29,6 +29,17 @@ inline juce::Colour over (juce::Colour below, juce::Colour top) { return below.o
 ::testing::AssertionResult colourNear (const juce::Image& img, int x, int y, juce::Colour expected, int tolerance = 3);
 // Pixels in the area whose channels all lie within tolerance of the colour.
 int countNear (const juce::Image& img, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 6);
+// Two pictures of one size, pixel for pixel alike.
+inline bool samePicture (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
 // Pixels in the area that differ from the canvas.
 int countPainted (const juce::Image& img, juce::Rectangle<int> area);
 // Leftmost and rightmost column in the row holding the colour; {-1, -1} for none.

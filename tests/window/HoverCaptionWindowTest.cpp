@@ -1,0 +1,35 @@
+// The caption under a knob shows the knob's value while the X pointer rests on it and its name
+// again once the pointer has left.
+#include "editor/WidgetImages.h"
+#include "window/EditorOnScreen.h"
+
+namespace
+{
+class HoverCaption : public EditorOnScreen
+{
+};
+} // namespace
+
+TEST_F (HoverCaption, ShowsTheValueUnderThePointerAndTheNameAfterIt)
+{
+    auto& knob = EditorProbe::knob (*editor, "filter_cutoff");
+    juce::Rectangle<int> box;
+    for (const auto& [slider, area] : EditorProbe::labelBoxes (*editor))
+        if (slider == &knob)
+            box = area;
+    ASSERT_FALSE (box.isEmpty());
+    // What a whole paint of the caption's box shows now.
+    const auto caption = [&] { return editor->createComponentSnapshot (box, false, 1.0f); };
+
+    input.moveTo (onScreen (*editor, 0.15f, 0.03f));  // on the logo
+    testkit::pumpPostedMessages (testkit::windowDeadlineMs);
+    const auto named = caption();
+
+    input.moveTo (onScreen (knob, 0.5f, 0.5f));
+    EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return ! widgets::samePicture (caption(), named); }, testkit::windowDeadlineMs))
+        << "the caption never showed the value";
+
+    input.moveTo (onScreen (*editor, 0.15f, 0.03f));
+    EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return widgets::samePicture (caption(), named); }, testkit::windowDeadlineMs))
+        << "the caption kept the value after the pointer left";
+}
