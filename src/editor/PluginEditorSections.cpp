@@ -110,7 +110,10 @@ void CorvelleAudioProcessorEditor::setupOscillatorSection()
 
     const char* mixerLabels[] = { "OSC 1", "OSC 2", "OSC 3", "OSC 4", "SUB", "NOISE" };
     for (size_t i = 0; i < mixerFaders.size(); ++i)
+    {
         setupFader (mixerFaders[i], mixerLabels[i], UiTheme::cyan, Unit::percent);
+        mixerFaders[i].enableFineFaderDrag();  // their help names "Shift: fine", as the knobs'
+    }
 }
 
 void CorvelleAudioProcessorEditor::setupFilterAndEnvelopeSections()

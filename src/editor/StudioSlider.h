@@ -16,11 +16,24 @@ public:
         return mods.isPopupMenu() || mods.isCtrlDown();
     }
 
+    // Shift-drag on a fader as the fine adjustment its help names: while Shift is held the fader
+    // follows a quarter of the pointer's travel, and a Shift press does not jump to the pointer.
+    // (The knobs' fine mode, the framework's velocity mode, is no use on a fader: the framework
+    // drags by position whenever one pixel of the track is less than one step of the value, as on
+    // a level fader of 100 steps taller than 100 pixels.)
+    void enableFineFaderDrag() noexcept { fineFader = true; }
+    static constexpr float fineFaderShare = 0.25f;
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
+    // The event with the pointer a fine fader drag has reached in place of the real one.
+    juce::MouseEvent faderEvent (const juce::MouseEvent&);
+
     bool menuPress = false;  // the press now held (or just released) was a popup-menu click
+    bool fineFader = false;
+    juce::Point<float> lastPointer, faderPointer;  // the real pointer's last place, and where the fader follows
 };

@@ -55,6 +55,24 @@ juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> positio
     return juce::MouseEvent (source, positionInTarget, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target,
                              juce::Time::getCurrentTime(), positionInTarget, juce::Time::getCurrentTime(), 1, false);
 }
+
+// How far a drag straight up moves a slider, as a share of its range: pressed where a plain press
+// does not move it (on a fader's thumb, a knob's centre), moved by `pixels` in steps of `step`.
+double dragShare (juce::Slider& s, int pixels, int step, bool shift)
+{
+    s.setValue (s.proportionOfLengthToValue (0.5), juce::sendNotificationSync);
+    const double before = s.valueToProportionOfLength (s.getValue());
+    const bool fader = s.getSliderStyle() == juce::Slider::LinearVertical;
+    const juce::Point<float> press ((float) s.getWidth() / 2.0f,
+                                    fader ? (float) s.getPositionOfValue (s.getValue()) : (float) s.getHeight() / 2.0f);
+    const juce::ModifierKeys held (shift ? juce::ModifierKeys::shiftModifier : 0);
+    const auto pressed = held.withFlags (juce::ModifierKeys::leftButtonModifier);
+    s.mouseDown (mouseEvent (s, press, pressed));
+    for (int moved = step; moved <= pixels; moved += step)
+        s.mouseDrag (mouseEvent (s, press.translated (0.0f, (float) -moved), pressed));
+    s.mouseUp (mouseEvent (s, press.translated (0.0f, (float) -pixels), held));
+    return std::abs (s.valueToProportionOfLength (s.getValue()) - before);
+}
 } // namespace
 
 TEST (EditorControls, EveryControlIsDescribedAndHasHelp)
@@ -340,4 +358,44 @@ TEST (EditorControls, DelayHelpFollowsItsSyncState)
     EXPECT_TRUE (EditorProbe::knob (*editor, "fx_delay_time").isVisible());
     EXPECT_FALSE (EditorProbe::delaySyncKnob (*editor).isVisible());
     EXPECT_TRUE (EditorProbe::knob (*editor, "fx_delay_time").getTooltip().startsWith ("Delay time (free); right channel x 0.66"));
+}
+
+// Every knob and fader whose help promises "Shift: fine" moves less under a Shift-drag than under a
+// plain drag of the same distance, slow (1-pixel steps) or quick, at the smallest, the design and the
+// largest window size; a fader at most half as far. The mixer faders once moved just as far.
+// Controls of fewer than 100 steps (semitones, voices, note values) move by steps either way and are
+// left out.
+TEST (EditorControls, AShiftDragMovesEveryControlWithTheFineHintLessThanAPlainDrag)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+    std::vector<juce::Component*> controls;
+    collectControls (*editor, controls);
+    for (const float scale : { 0.7f, 1.0f, 2.0f })
+    {
+        editor->setSize (juce::roundToInt (1400.0f * scale), juce::roundToInt (928.0f * scale));
+        int faders = 0, knobs = 0;
+        for (auto* c : controls)
+        {
+            auto* slider = dynamic_cast<juce::Slider*> (c);
+            if (slider == nullptr || ! slider->getTooltip().contains ("Shift: fine") || slider->getWidth() == 0)
+                continue;
+            const auto interval = slider->getInterval();
+            if (interval > 0.0 && (slider->getMaximum() - slider->getMinimum()) / interval < 99.5)
+                continue;
+            const bool fader = slider->getSliderStyle() == juce::Slider::LinearVertical;
+            ++(fader ? faders : knobs);
+            for (const int step : { 1, 3, 10 })
+            {
+                SCOPED_TRACE ((slider->getTitle() + " at " + juce::String (scale) + ", steps of " + juce::String (step)).toStdString());
+                const double plain = dragShare (*slider, 30, step, false);
+                const double fine = dragShare (*slider, 30, step, true);
+                EXPECT_GT (plain, 0.05);
+                EXPECT_GT (fine, 0.0);
+                EXPECT_LT (fine, plain * (fader ? 0.51 : 0.9));
+            }
+        }
+        EXPECT_EQ (faders, 6);
+        EXPECT_GE (knobs, 40);
+    }
 }
