@@ -1,13 +1,18 @@
 // A whole import of a generated Diva library of 50, 500 and 5,000 presets (and of one archive of
 // 10,000): the run's time and the process's peak memory during it (counter peak_MB, the resident
 // high-water mark, reset before each run). "Tool" runs the import on the message thread as
-// tonewarden-import does; "Window" runs it on its own thread while the message thread turns its
-// loop, as the window's import job does. The factory loudness target is measured before, once per
-// process.
+// tonewarden-import does; "Window" runs it on its own thread while the message loop turns, as the
+// window's import job does. The factory loudness target is measured before, once per process.
 //   build/bin/tw_bench --benchmark_filter='Import(Library|Archive)'
 // A second import of the same unchanged library, beside the first in one process, and the marks of
 // 70,000 imported presets read as a re-import reads its folder:
 //   build/bin/tw_bench --benchmark_filter='Reimport|ImportedMarks'
+// Libraries of the size a musician brings, each one zip, every preset expected to be written
+// (counters imported and left_out): 70,000 distinct Diva presets, and 500 Serum 2 presets with
+// three embedded 256-frame wavetables each. They take many minutes and run only when asked for:
+//   TW_BENCH_LARGE=1 build/bin/tw_bench --benchmark_filter=ImportLargeArchive
+// TW_BENCH_SCRATCH=DIR keeps the generated libraries in DIR, for a run of tonewarden-import on them.
+#include "BenchSerumFiles.h"
 #include "import/ImportedSources.h"
 #include "processor/PluginProcessor.h"
 
@@ -28,27 +33,35 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); // the f
 
 namespace
 {
-// Sound i of the library: oscillator and filter models, cutoff and resonance vary, so that no two
-// presets of up to 10,000 are the same sound.
+// Sound i of the library: oscillator and filter models, cutoff, resonance and the attack vary, so
+// that no two presets of up to 100,000 are the same sound.
 juce::String divaPreset (int i)
 {
     return "#AM=Diva\n#Vers=1\n#Endian=little\n#cm=OSC\nModel=" + juce::String (i % 5)
          + "\nTune2=7\nVol1=80\nVol2=60\nVol3=40\nShape1=1\nNoise=10\nOscMix=40\n#cm=VCF1\nModel="
          + juce::String ((i / 5) % 5) + "\nFreq=" + juce::String (30 + (i / 25) % 100) + "\nRes="
-         + juce::String ((i / 2500) * 10)
-         + "\nKeyScl=50\n#cm=ENV1\nModel=1\nAtk=5\nDec=40\nSus=80\nRel=30\n#cm=ENV2\nAtk=10\nDec=45\nSus=20\nRel=35\n";
+         + juce::String (((i / 2500) % 10) * 10)
+         + "\nKeyScl=50\n#cm=ENV1\nModel=1\nAtk=" + juce::String (5 + i / 25000)
+         + "\nDec=40\nSus=80\nRel=30\n#cm=ENV2\nAtk=10\nDec=45\nSus=20\nRel=35\n";
 }
 
-// The generated libraries, kept for the process and removed with it.
+// The generated libraries, kept for the process and removed with it (or kept in TW_BENCH_SCRATCH).
 juce::File scratchRoot()
 {
     struct Scratch
     {
+        juce::String kept = juce::SystemStats::getEnvironmentVariable ("TW_BENCH_SCRATCH", {});
         juce::TemporaryFile folder { "tw-import-scale" };
-        ~Scratch() { folder.getFile().deleteRecursively(); }
+        juce::File root() const { return kept.isNotEmpty() ? juce::File (kept) : folder.getFile(); }
+        ~Scratch()
+        {
+            if (kept.isEmpty())
+                folder.getFile().deleteRecursively();
+        }
     };
     static const Scratch scratch;
-    return scratch.folder.getFile();
+    scratch.root().createDirectory();
+    return scratch.root();
 }
 
 juce::File library (int count)
@@ -75,6 +88,44 @@ juce::File archive (int count)
         {
             const auto name = "Preset " + juce::String (i) + ".h2p";
             builder.addFile (folder.getChildFile (name), 6, "Bank/" + name);
+        }
+        juce::FileOutputStream out (zip);
+        builder.writeToStream (out, nullptr);
+    }
+    return zip;
+}
+
+// `count` distinct Diva presets in one zip, written entry by entry from memory.
+juce::File divaArchive (int count)
+{
+    const auto zip = scratchRoot().getChildFile ("diva" + juce::String (count) + ".zip");
+    if (! zip.existsAsFile())
+    {
+        juce::ZipFile::Builder builder;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto text = divaPreset (i);
+            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 6,
+                              "Bank/Preset " + juce::String (i) + ".h2p", juce::Time::getCurrentTime());
+        }
+        juce::FileOutputStream out (zip);
+        builder.writeToStream (out, nullptr);
+    }
+    return zip;
+}
+
+// `count` Serum 2 presets, each with three oscillators playing embedded 256-frame tables, in one zip.
+juce::File serumArchive (int count)
+{
+    const auto zip = scratchRoot().getChildFile ("serum" + juce::String (count) + ".zip");
+    if (! zip.existsAsFile())
+    {
+        juce::ZipFile::Builder builder;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto file = benchserum::presetWithTables ("Table Sound " + juce::String (i), i, 3);
+            builder.addEntry (new juce::MemoryInputStream (file.data(), file.size(), true), 0,
+                              "Tables/Table Sound " + juce::String (i) + ".SerumPreset", juce::Time::getCurrentTime());
         }
         juce::FileOutputStream out (zip);
         builder.writeToStream (out, nullptr);
@@ -114,15 +165,35 @@ void turnLoopUntil (const std::atomic<bool>& done)
     }
 }
 
-void importLibrary (benchmark::State& state, bool onOwnThread, bool zipped = false)
+enum class Input
+{
+    folder,
+    zip,
+    divaZip,
+    serumZip
+};
+
+juce::File input (Input kind, int count)
+{
+    switch (kind)
+    {
+        case Input::folder: return library (count);
+        case Input::zip: return archive (count);
+        case Input::divaZip: return divaArchive (count);
+        case Input::serumZip: return serumArchive (count);
+    }
+    return {};
+}
+
+void importLibrary (benchmark::State& state, bool onOwnThread, Input kind = Input::folder)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
     const int count = (int) state.range (0);
-    const auto in = zipped ? archive (count) : library (count);
+    const auto in = input (kind, count);
     CorvelleAudioProcessor::getImportLoudnessTarget();
 
     double peak = 0.0;
-    int imported = 0;
+    int imported = 0, leftOut = 0;
     for (auto _ : state)
     {
         const auto out = scratchRoot().getChildFile ("out");
@@ -133,7 +204,9 @@ void importLibrary (benchmark::State& state, bool onOwnThread, bool zipped = fal
             std::atomic<bool> done { false };
             std::thread run ([&]
             {
-                imported = processor.importPresets ({ in }, {}, out).presetsImported;
+                const auto summary = processor.importPresets ({ in }, {}, out);
+                imported = summary.presetsImported;
+                leftOut = summary.leftOutCount + summary.presetsFailed + summary.filesFailed;
                 done = true;
             });
             turnLoopUntil (done);
@@ -141,7 +214,9 @@ void importLibrary (benchmark::State& state, bool onOwnThread, bool zipped = fal
         }
         else
         {
-            imported = processor.importPresets ({ in }, {}, out).presetsImported;
+            const auto summary = processor.importPresets ({ in }, {}, out);
+            imported = summary.presetsImported;
+            leftOut = summary.leftOutCount + summary.presetsFailed + summary.filesFailed;
         }
         peak = std::max (peak, peakMemoryMb());
         state.PauseTiming();
@@ -150,6 +225,7 @@ void importLibrary (benchmark::State& state, bool onOwnThread, bool zipped = fal
     }
     state.counters["peak_MB"] = peak;
     state.counters["imported"] = imported;
+    state.counters["left_out"] = leftOut;
 }
 } // namespace
 
@@ -158,7 +234,7 @@ BENCHMARK_CAPTURE (importLibrary, ImportLibraryTool, false)
 BENCHMARK_CAPTURE (importLibrary, ImportLibraryWindow, true)
     ->Arg (50)->Arg (500)->Arg (5000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 // One archive of 10,000 presets, imported as the window imports it.
-BENCHMARK_CAPTURE (importLibrary, ImportArchiveWindow, true, true)
+BENCHMARK_CAPTURE (importLibrary, ImportArchiveWindow, true, Input::zip)
     ->Arg (10000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 namespace
@@ -235,3 +311,16 @@ BENCHMARK_CAPTURE (reimportLibrary, ReimportLibrary, false)->Arg (2000)->Iterati
 BENCHMARK_CAPTURE (reimportLibrary, ReimportArchive, true)->Arg (2000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 // The page cache holds the files (they were just written), as after a first import.
 BENCHMARK (collectImportedMarks)->Name ("ImportedMarksOf70000Presets")->Arg (70000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// Whole libraries in one archive each, imported as tonewarden-import does; registered only with
+// TW_BENCH_LARGE=1, so that a plain run of every benchmark does not take an hour.
+static const bool largeArchives = []
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TW_BENCH_LARGE", {}) != "1")
+        return false;
+    benchmark::RegisterBenchmark ("ImportLargeArchiveDiva", [] (benchmark::State& s) { importLibrary (s, false, Input::divaZip); })
+        ->Arg (70000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+    benchmark::RegisterBenchmark ("ImportLargeArchiveSerum", [] (benchmark::State& s) { importLibrary (s, false, Input::serumZip); })
+        ->Arg (500)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+    return true;
+}();

@@ -1,11 +1,11 @@
 // Serum 2 import costs that grow with what a file declares: a sound with thousands of modulation
 // slots (each resting offset walks them all), a file claiming a million slots (refused once its
 // object cost passes the cap), and matching a wavetable frame against the waveform palette.
+#include "BenchSerumFiles.h"
 #include "import/SerumImport.h"
 #include "import/SerumWavetables.h"
 
 #include <benchmark/benchmark.h>
-#include <zstd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -13,23 +13,9 @@
 
 namespace
 {
-using Bytes = std::vector<std::uint8_t>;
-
-void head (Bytes& out, int major, std::uint64_t a)
-{
-    const auto m = std::uint8_t (major << 5);
-    if (a < 24)
-        return out.push_back (std::uint8_t (m | a));
-    out.push_back (std::uint8_t (m | 26));
-    for (int i = 4; --i >= 0;)
-        out.push_back (std::uint8_t (a >> (8 * i)));
-}
-
-void text (Bytes& out, const juce::String& s)
-{
-    head (out, 3, s.getNumBytesAsUTF8());
-    out.insert (out.end(), s.toRawUTF8(), s.toRawUTF8() + s.getNumBytesAsUTF8());
-}
+using benchserum::Bytes;
+using benchserum::head;
+using benchserum::text;
 
 // A root of "Env0", one LFO and `slots` ModSlots routing that LFO to oscillator 0's volume (or,
 // `bare`, naming only their source, so a million fit the 64 MiB payload limit).
@@ -57,19 +43,7 @@ Bytes soundWithSlots (int slots, bool bare = false)
         text (cbor, "destModuleParamName");
         text (cbor, "kParamVolume");
     }
-    Bytes packed (ZSTD_compressBound (cbor.size()));
-    packed.resize (ZSTD_compress (packed.data(), packed.size(), cbor.data(), cbor.size(), 1));
-
-    const juce::String json = "{\"presetName\": \"Bench\"}";
-    Bytes file { 'X', 'f', 'e', 'r', 'J', 's', 'o', 'n', 0 };
-    for (int i = 0; i < 8; ++i)
-        file.push_back (std::uint8_t (std::uint64_t (json.length()) >> (8 * i)));
-    file.insert (file.end(), json.toRawUTF8(), json.toRawUTF8() + json.length());
-    for (int i = 0; i < 4; ++i)
-        file.push_back (std::uint8_t (cbor.size() >> (8 * i)));
-    file.insert (file.end(), 4, 0);
-    file.insert (file.end(), packed.begin(), packed.end());
-    return file;
+    return benchserum::serumFile (cbor, "Bench");
 }
 
 void importBytes (benchmark::State& state, const Bytes& file)

@@ -64,6 +64,11 @@ juce::String importReportText (const CorvelleAudioProcessor::ImportSummary& s, b
 
     if (s.filesFailed > 0)
         text << listedLines ("Not readable (" + UiTheme::withThousands (s.filesFailed) + "):", s.failures, s.filesFailed);
+    if (s.presetsFailed > 0)
+        text << listedLines ("Not written (" + UiTheme::withThousands (s.presetsFailed) + "):", s.notWritten, s.presetsFailed);
+    if (s.leftOutCount > 0)
+        text << listedLines ("Left out of archives and banks (" + UiTheme::withThousands (s.leftOutCount) + "):", s.leftOut,
+                             s.leftOutCount);
     text << approximations (s.noteCounts);
     if (s.damagedCount > 0)
         text << listedLines ("Recovered from damaged files (missing parts use defaults, " + UiTheme::withThousands (s.damagedCount) + "):",
@@ -78,5 +83,14 @@ juce::String importStatusText (const CorvelleAudioProcessor::ImportSummary& s)
 {
     if (s.refusal.isNotEmpty())
         return "Import not started";
-    return "Import finished: " + UiTheme::withThousands (s.presetsImported) + " presets";
+    // What did not arrive is said here too: a status that counts only the written presets reads as
+    // a complete import.
+    juce::String text = "Import finished: " + UiTheme::withThousands (s.presetsImported) + " presets";
+    if (s.presetsFailed > 0)
+        text << ", " << UiTheme::withThousands (s.presetsFailed) << " not written";
+    if (s.leftOutCount > 0)
+        text << ", " << UiTheme::withThousands (s.leftOutCount) << " left out";
+    if (s.filesFailed > 0)
+        text << ", " << counted (s.filesFailed, " file", " files") << " not readable";
+    return text;
 }

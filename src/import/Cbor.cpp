@@ -189,7 +189,10 @@ juce::var Cbor::readMap (std::uint64_t length, int depth, bool store)
             return refuse();
         const auto name = readKey (depth);
         const bool kept = object != nullptr && ok && (keep == nullptr || keep (name));
+        const auto start = pos;
         auto value = readItem (depth + 1, kept);
+        if (object != nullptr && ! kept)
+            passedOver += pos - start;
         if (! ok && tolerant && depth == 0)
             return result; // the member cut off by the damage is dropped
         if (! kept)
@@ -236,6 +239,8 @@ juce::var Cbor::readItem (int depth, bool store)
                 if (argument > left())
                     return fail();
                 pos += argument;
+                if (store)
+                    passedOver += argument;
                 return {};
             case textString:
             {

@@ -28,6 +28,9 @@ struct Cbor
     // objects and arrays it holds.
     std::uint64_t keptBytes = 0;
     std::uint64_t keptContainers = 0;
+    // Payload bytes checked and skipped without building anything: byte strings and the members
+    // that `keep` rejects.
+    std::uint64_t passedOver = 0;
 
     // When set, a map member whose key it rejects is checked but not kept: a reader that knows
     // which members it will look at never builds the rest. Null keeps every member.

@@ -16,7 +16,7 @@ juce::int64 importSizeLimit (const juce::String& fileName)
 
 static constexpr size_t readStep = (size_t) 4 << 20;
 
-static juce::String tooLarge (juce::int64 size)
+juce::String tooLargeReason (juce::int64 size)
 {
     return "file too large (" + juce::String (size / 1048576) + " MB)";
 }
@@ -47,7 +47,7 @@ bool readImportFile (const juce::File& file, juce::MemoryBlock& bytes, juce::Str
     }
     if ((juce::int64) info.st_size > limit)
     {
-        error = tooLarge ((juce::int64) info.st_size);
+        error = tooLargeReason ((juce::int64) info.st_size);
         return false;
     }
 
@@ -76,7 +76,7 @@ bool readImportFile (const juce::File& file, juce::MemoryBlock& bytes, juce::Str
     if (total > limit)
     {
         bytes.reset();
-        error = tooLarge (total);
+        error = tooLargeReason (total);
         return false;
     }
     bytes.setSize ((size_t) total);

@@ -8,6 +8,9 @@ namespace PresetImport
 // single presets.
 juce::int64 importSizeLimit (const juce::String& fileName);
 
+// "file too large (N MB)", N the size in whole MiB.
+juce::String tooLargeReason (juce::int64 size);
+
 // Reads one chosen file whole. Only regular files are read (a FIFO, a device or a link to
 // /dev/zero is refused without blocking), and never more than the limit plus one byte, even when
 // the file grows or lies about its size. On failure `error` holds "cannot read file" or

@@ -1,11 +1,11 @@
 #include "import/ImportFrontEnd.h"
 
+#include "import/DecodeMeter.h"
 #include "import/DivaImport.h"
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
 #include "import/ImportStop.h"
 #include "import/ImportText.h"
-#include "import/SerumContainer.h"
 #include "import/SerumImport.h"
 #include "import/SpireImport.h"
 #include "import/ZipArchive.h"
@@ -16,28 +16,53 @@ namespace
 {
 constexpr int maxOpenArchives = 3;
 constexpr int maxSupportedEntries = 100000;
-constexpr juce::int64 maxBytesPerArchive = 1073741824; // handed on to the readers, per archive
-constexpr juce::int64 maxInflatedPerFile = 1073741824; // inflated in all, per top-level file
-// Every entry handed on counts at least this much against its archive's bytes, so one archive
-// cannot hold a hundred thousand copies of a small file that costs far more to read than its size.
-constexpr juce::int64 leastEntryCost = 16384;
+constexpr juce::int64 gibibyte = 1073741824;
+// Entry bytes handed on to the readers, per archive: what the entries actually hold, so that a
+// hundred thousand small presets fit as well as a few large banks.
+constexpr juce::int64 maxBytesPerArchive = gibibyte;
+// What one top-level file may unpack, nested archives included: every inflated byte, and the
+// payload bytes of Serum 2 presets that their reader decompresses and passes over unread. Filler
+// is what a bomb is made of; a real preset's payload is the sound, which the translation reads.
+constexpr juce::int64 maxUnpackedPerFile = gibibyte;
+// What the Serum 2 presets of one top-level file may decompress in all: room for a few thousand
+// presets with three full embedded wavetables each (about 8 MB of payload per preset), while a
+// file of small presets that each declare the largest payload is still bounded.
+constexpr juce::int64 maxDecodedPerFile = 16 * gibibyte;
 
-// Archives open on this thread, and the inflation budget of the top-level file they belong to.
+// Archives open on this thread, the budgets of the top-level file they belong to, and what the
+// walk has left out so far.
 struct ArchiveWalk
 {
     int open = 0;
     InflationBudget budget;
+    juce::int64 decodedLeft = 0;
+    juce::String path;      // of the archive being walked, from the top-level file
+    juce::String entryPath; // of the entry being handed on
+    int leftOut = 0;
 };
 thread_local ArchiveWalk walk;
 
 struct OpenArchive
 {
-    OpenArchive()
+    explicit OpenArchive (const juce::String& fileName) : outerPath (walk.path)
     {
         if (walk.open++ == 0)
-            walk.budget = { maxInflatedPerFile, false };
+        {
+            walk.budget = { maxUnpackedPerFile, false };
+            walk.decodedLeft = maxDecodedPerFile;
+            walk.path = fileName;
+        }
+        else
+        {
+            walk.path = walk.entryPath;
+        }
     }
-    ~OpenArchive() { --walk.open; }
+    ~OpenArchive()
+    {
+        --walk.open;
+        walk.path = outerPath;
+    }
+    const juce::String outerPath;
 };
 
 juce::String leafName (const juce::String& entryName)
@@ -45,27 +70,100 @@ juce::String leafName (const juce::String& entryName)
     return entryName.fromLastOccurrenceOf ("/", false, false);
 }
 
-// What reading an entry decompresses beyond its own bytes: a Serum 2 preset's declared payload.
-// Charged to the top-level file's budget with the inflated bytes.
-juce::int64 expansionOf (const juce::String& leaf, const juce::MemoryBlock& bytes)
-{
-    return lowerExtension (leaf) == ".serumpreset" ? serumDeclaredPayload (bytes.getData(), bytes.getSize()) : 0;
-}
-
 juce::String baseName (const juce::String& fileName)
 {
     return fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
 }
 
-bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std::vector<Patch>& patches,
-                    juce::String& error)
+void leaveOut (const juce::String& entryName, const juce::String& reason)
+{
+    ++walk.leftOut;
+    if (const auto* taker = ScopedLeftOutTaker::current(); taker != nullptr && *taker)
+        (*taker) ({ walk.path + "/" + entryName, reason });
+}
+
+const char* const unpackedTooMuch = "archive unpacks to more than 1 GB";
+
+// Why an entry is not handed on before it is unpacked, or an empty text.
+juce::String refusedBeforeReading (const ZipArchive::Entry& entry, const juce::String& leaf, juce::int64 handedOn)
+{
+    const auto limit = importSizeLimit (leaf);
+    if (walk.budget.ended || entry.declaredSize > walk.budget.left)
+        return unpackedTooMuch;
+    if (lowerExtension (leaf) == ".serumpreset" && walk.decodedLeft <= 0)
+        return "archive's Serum 2 presets decode to more than 16 GB";
+    if (entry.declaredSize > limit)
+        return tooLargeReason (entry.declaredSize);
+    if (handedOn + entry.declaredSize > maxBytesPerArchive)
+        return "archive holds more than 1 GB of presets";
+    return {};
+}
+
+// Unpacks an entry into `bytes`; false with the reason when it cannot be handed on.
+bool unpack (const ZipArchive& archive, const ZipArchive::Entry& entry, const juce::String& leaf, juce::int64 handedOn,
+             juce::MemoryBlock& bytes, juce::String& reason)
+{
+    const auto limit = importSizeLimit (leaf);
+    switch (archive.read (entry, limit, walk.budget, bytes))
+    {
+        case ZipArchive::Read::ok: break;
+        case ZipArchive::Read::tooLarge: reason = "file too large (more than " + juce::String (limit / 1048576) + " MB)"; return false;
+        case ZipArchive::Read::ratioExceeded:
+            reason = "unpacks to more than " + juce::String (ZipArchive::maxRatio) + " times its packed size";
+            return false;
+        case ZipArchive::Read::budgetEnded: reason = unpackedTooMuch; return false;
+        case ZipArchive::Read::unreadable: reason = "cannot unpack (damaged, or packed in an unsupported way)"; return false;
+        case ZipArchive::Read::stopped: return false;
+    }
+    if (handedOn + (juce::int64) bytes.getSize() > maxBytesPerArchive)
+    {
+        reason = "archive holds more than 1 GB of presets";
+        return false;
+    }
+    return true;
+}
+
+// Hands one unpacked entry to its reader and charges what the reader decoded. True when it
+// gave sounds; otherwise the entry is left out with its reader's reason, unless it is an archive
+// whose own entries already said why.
+bool handOn (const ZipArchive::Entry& entry, const juce::String& leaf, const juce::MemoryBlock& bytes,
+             const juce::String& bank, std::vector<Patch>& patches)
+{
+    DecodeMeter meter;
+    juce::String entryError;
+    const int leftBefore = walk.leftOut;
+    bool read = false;
+    {
+        DecodeMeter* const measuring = &meter;
+        const ScopedDecodeMeter metered (measuring);
+        walk.entryPath = walk.path + "/" + entry.name;
+        read = importData (leaf, bytes, bank, patches, entryError);
+    }
+    walk.budget.left -= meter.passedOver;
+    walk.budget.ended = walk.budget.ended || walk.budget.left < 0;
+    walk.decodedLeft -= meter.decoded;
+
+    if (read)
+    {
+        if (const auto* taker = ScopedPatchTaker::current(); taker != nullptr && *taker)
+            (*taker) (patches);
+    }
+    else if (walk.leftOut == leftBefore && ! importStopRequested())
+    {
+        leaveOut (entry.name, entryError);
+    }
+    return read;
+}
+
+bool importArchive (const juce::String& fileName, const juce::MemoryBlock& data, const juce::String& bank,
+                    std::vector<Patch>& patches, juce::String& error)
 {
     if (walk.open >= maxOpenArchives)
     {
         error = "archive nested too deeply";
         return false;
     }
-    const OpenArchive opened;
+    const OpenArchive opened (fileName);
 
     const ZipArchive archive (data.getData(), data.getSize());
     int supported = 0, succeeded = 0;
@@ -73,38 +171,31 @@ bool importArchive (const juce::MemoryBlock& data, const juce::String& bank, std
     juce::MemoryBlock entryBytes;
     for (const auto& entry : archive.getEntries())
     {
-        if (walk.budget.ended || importStopRequested())
+        if (importStopRequested())
             break;
         const auto leaf = leafName (entry.name);
         if (! isSupportedName (leaf))
             continue;
+        // Past the limit the rest is only counted and named, never read.
         if (supported == maxSupportedEntries)
         {
             error = "archive has too many presets";
-            break;
+            leaveOut (entry.name, "archive has more than 100,000 presets");
+            continue;
         }
         ++supported;
 
-        const auto limit = importSizeLimit (leaf);
-        if (entry.declaredSize > limit || handedOn + entry.declaredSize > maxBytesPerArchive
-            || entry.declaredSize > walk.budget.left)
-            continue;
-        if (archive.read (entry, limit, walk.budget, entryBytes) != ZipArchive::Read::ok)
-            continue;
-        const auto cost = juce::jmax ((juce::int64) entryBytes.getSize(), leastEntryCost);
-        const auto expansion = expansionOf (leaf, entryBytes);
-        if (handedOn + cost > maxBytesPerArchive || expansion > walk.budget.left)
-            continue;
-        walk.budget.left -= expansion;
-
-        juce::String entryError;
-        if (importData (leaf, entryBytes, bank, patches, entryError))
+        auto reason = refusedBeforeReading (entry, leaf, handedOn);
+        if (reason.isEmpty() && ! unpack (archive, entry, leaf, handedOn, entryBytes, reason) && reason.isEmpty())
+            break; // stopped
+        if (reason.isNotEmpty())
         {
-            ++succeeded;
-            if (const auto* taker = ScopedPatchTaker::current(); taker != nullptr && *taker)
-                (*taker) (patches);
+            leaveOut (entry.name, reason);
+            continue;
         }
-        handedOn += cost;
+        if (handOn (entry, leaf, entryBytes, bank, patches))
+            ++succeeded;
+        handedOn += (juce::int64) entryBytes.getSize();
     }
     entryBytes.reset();
 
@@ -119,7 +210,7 @@ bool importData (const juce::String& fileName, const juce::MemoryBlock& data, co
 {
     const auto ext = lowerExtension (fileName);
     if (ext == ".zip" || ext == ".swzip")
-        return importArchive (data, bank, patches, error);
+        return importArchive (fileName, data, bank, patches, error);
     if (ext == ".serumpreset")
         return importSerum (data, baseName (fileName), bank, patches, error);
     if (ext == ".sbf" || ext == ".spf")

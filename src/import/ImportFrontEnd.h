@@ -21,4 +21,17 @@ bool importData (const juce::String& fileName, const juce::MemoryBlock& data, co
 using PatchTaker = std::function<void (std::vector<Patch>&)>;
 
 using ScopedPatchTaker = ScopedThreadValue<PatchTaker, struct PatchTakerSlot>;
+
+// An archive entry that was not imported: its path from the top-level file ("Pack.zip/Bank/Pad.h2p")
+// and why, in a few words for the user (a limit, a budget, a damaged entry, its reader's refusal).
+struct LeftOut
+{
+    juce::String path;
+    juce::String reason;
+};
+
+// While a taker lives, the archive walk on this thread hands it every entry it leaves out; the
+// archive's own result and error text stay as they are.
+using LeftOutTaker = std::function<void (const LeftOut&)>;
+using ScopedLeftOutTaker = ScopedThreadValue<LeftOutTaker, struct LeftOutTakerSlot>;
 } // namespace PresetImport

@@ -136,9 +136,12 @@ private:
         nextIndex = 0;
         std::vector<Patch> patches;
         bool read = false;
+        const int leftOutBefore = summary.leftOutCount;
         {
             const PatchTaker take = [this] (std::vector<Patch>& sounds) { keep (sounds); };
             const ScopedPatchTaker taking (take);
+            const LeftOutTaker note = [this] (const LeftOut& entry) { leaveOut (entry.path + ": " + entry.reason); };
+            const ScopedLeftOutTaker noting (note);
             read = importData (file.getFileName(), bytes, bankFor (file), patches, error);
         }
         bytes.reset();
@@ -146,10 +149,17 @@ private:
             return;
         if (! read)
             return fail (file, error);
-        // A file read only in part (an archive or bank past its limits) says what was left out.
-        if (error.isNotEmpty())
-            addLine (summary.failures, file.getFileName() + ": " + error);
+        // A file read only in part (a bank past its limit) says what was left out; an archive's
+        // entries have said it themselves.
+        if (error.isNotEmpty() && summary.leftOutCount == leftOutBefore)
+            leaveOut (file.getFileName() + ": " + error);
         keep (patches);
+    }
+
+    void leaveOut (const juce::String& line)
+    {
+        ++summary.leftOutCount;
+        addLine (summary.leftOut, line);
     }
 
     // Cleans, filters and completes the sounds of a file that was read, in order, and empties the list.
@@ -258,7 +268,7 @@ private:
                 case PresetWrite::identical: ++summary.alreadyImported; break;
                 case PresetWrite::failed:
                     ++summary.presetsFailed;
-                    addLine (summary.failures, job.patch.name + ": " + reason);
+                    addLine (summary.notWritten, job.patch.name + ": " + reason);
                     break;
             }
 

@@ -1,6 +1,7 @@
 #include "import/SerumContainer.h"
 
 #include "import/Cbor.h"
+#include "import/DecodeMeter.h"
 #include "import/ImportText.h"
 #include "import/SafeJson.h"
 
@@ -170,6 +171,10 @@ bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juc
     cbor.tolerant = out.damaged;
     cbor.keep = translatorReads;
     out.root = cbor.read (0); // bytes after the root item are ignored
+    // Bytes after the root are decompressed but never read: filler as much as a skipped member.
+    out.decodedBytes = juce::int64 (produced);
+    out.passedOverBytes = juce::int64 (cbor.passedOver + (produced - cbor.pos));
+    meterDecoded (out.decodedBytes, out.passedOverBytes);
     if ((cbor.ok || out.damaged) && out.root.isObject() && child (out.root, "Env0").isObject())
         return true;
 

@@ -86,16 +86,19 @@ public:
         int filesFailed = 0;       // files that could not be read or translated
         int duplicates = 0;        // repeats within the run
         int placeholders = 0;      // separators, "Init" and greetings dropped
-        juce::StringArray failures;       // "file: reason" for the first 12 failed files and preset writes
+        juce::StringArray failures;       // "file: reason" for the first 12 failed files
         juce::StringArray damagedPresets; // "name: note" for the first 12 "file is damaged" notes
         int damagedCount = 0;
         std::map<juce::String, int> noteCounts; // how often each import note occurred
         juce::File outputFolder;   // "Imported" of the output root
         bool abortedByShutdown = false; // the instance was closing: nothing to show
         float loudnessTarget = 0.0f;    // LUFS the sounds were matched to
-        int presetsFailed = 0;     // preset files that could not be written (each also a line in failures)
+        int presetsFailed = 0;     // preset files that could not be written
         juce::String refusal;      // why the run did not start (nothing read or written); empty when it ran
         int alreadyImported = 0;   // sounds whose preset the destination already holds (nothing written)
+        juce::StringArray notWritten;  // "name: reason" for the first 12 presets that could not be written
+        int leftOutCount = 0;          // archive entries not imported, and banks read only in part
+        juce::StringArray leftOut;     // "Pack.zip/Bank/Pad.h2p: reason" for the first 12 of them
     };
 
     CorvelleAudioProcessor();

@@ -2,6 +2,7 @@
 // that says why, after work that grows with its size and never with its square.
 #include "common/FuzzSeeds.h"
 #include "import/Cbor.h"
+#include "import/DecodeMeter.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportNames.h"
 #include "import/SerumContainer.h"
@@ -189,8 +190,9 @@ TEST (HostileFiles, NonFiniteValuesBecomeText)
 TEST (HostileFiles, ArchiveChargesWhatEachEntryExpandsTo)
 {
     // A 3 KB preset that declares a 32 MiB payload (a byte string the decoder passes over), 80
-    // times in one zip: each copy decompresses its whole payload, so the archive's budget takes
-    // the payloads, and reading stops after about 1 GiB of them.
+    // times in one zip: each copy decompresses its whole payload, filler the translation never
+    // reads, so the archive's budget takes it, and reading stops after about 1 GiB of it. The
+    // copies left out are named with the reason.
     auto w = soundWith (1);
     w.text ("Padding").head (2, 32u << 20);
     w.out.resize (w.out.size() + (32u << 20), 0);
@@ -201,6 +203,38 @@ TEST (HostileFiles, ArchiveChargesWhatEachEntryExpandsTo)
     ASSERT_TRUE (r.ok) << r.error;
     EXPECT_LE (r.patches.size(), 32u);
     EXPECT_GE (r.patches.size(), 28u);
+    ASSERT_EQ ((size_t) r.leftOut.size(), 80 - r.patches.size());
+    for (const auto& line : r.leftOut)
+        EXPECT_EQ (line, "Many.zip/Big.SerumPreset: archive unpacks to more than 1 GB");
+}
+
+TEST (HostileFiles, ASerumPayloadsFillerIsMeteredAndItsTablesAreNot)
+{
+    // What the archive budget charges a Serum 2 preset: its decoded payload, and of that the
+    // bytes passed over unread. A table the translation reads is the sound, not filler.
+    CborWriter tables;
+    tables.map (2).text ("Env0").map (0).text ("Oscillator0").map (1).text ("WTOsc0").map (1).text ("embeddedWTData").array (2048 * 64);
+    for (int i = 0; i < 2048 * 64; ++i)
+        tables.single (float (std::sin (i * 0.01)));
+    auto filler = soundWith (2);
+    filler.text ("Padding").head (2, 1u << 20);
+    filler.out.resize (filler.out.size() + (1u << 20), 0);
+    filler.text ("Unread").array (1000);
+    for (int i = 0; i < 1000; ++i)
+        filler.uint (1000);
+
+    for (const auto& [payload, fill] : { std::pair { tables.out, false }, std::pair { filler.out, true } })
+    {
+        DecodeMeter meter;
+        DecodeMeter* const measuring = &meter;
+        const ScopedDecodeMeter metered (measuring);
+        ASSERT_TRUE (importSerum (payload).ok);
+        EXPECT_EQ (meter.decoded, (juce::int64) payload.size());
+        if (fill)
+            EXPECT_EQ (meter.passedOver, (juce::int64) (1u << 20) + 5 + 3 + 1000 * 3) << "the byte string and its head, the unread array and its items";
+        else
+            EXPECT_EQ (meter.passedOver, 0);
+    }
 }
 
 TEST (HostileFiles, LargeSpireBankIsReadUpToItsCap)

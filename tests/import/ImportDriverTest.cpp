@@ -22,7 +22,7 @@ TEST (ImportDriver, ParsesFilesAndFoldersAndWritesTheSoundsFound)
 
     const auto r = runTool ("tonewarden-import", "--parse-only -o '" + out.getFullPathName() + "' '"
                                                      + in.getFullPathName() + "'");
-    EXPECT_EQ (r.exitCode, 0) << r.err;
+    EXPECT_EQ (r.exitCode, 1) << "a file was not read: " << r.err;
     EXPECT_TRUE (r.out.contains ("files found: 3")) << r.out;
     EXPECT_TRUE (r.out.contains ("Pack.zip: 1 sounds")) << r.out;
     EXPECT_TRUE (r.out.contains ("Broken.h2p: failed: not a Diva preset")) << r.out;
@@ -93,9 +93,57 @@ TEST (ImportDriver, FailedWritesAreCounted)
         out.getChildFile (c.blocked).getParentDirectory().createDirectory();
         out.getChildFile (c.blocked).replaceWithText ("in the way");
         const auto r = runTool ("tonewarden-import", juce::String (c.mode) + " -o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted());
-        EXPECT_EQ (r.exitCode, 0) << c.mode << r.err;
+        EXPECT_EQ (r.exitCode, 1) << c.mode << r.err;
         EXPECT_TRUE (r.out.contains (c.count)) << c.mode << ": " << r.out;
     }
+}
+
+// The exit status says whether everything offered arrived: repeats and placeholders are fine, an
+// archive entry past a limit is not, and the output names it with the reason.
+TEST (ImportDriver, TheExitStatusSaysWhetherEverySoundArrived)
+{
+    const juce::TemporaryFile scratch;
+    const auto in = scratch.getFile().getChildFile ("in"), out = scratch.getFile().getChildFile ("out");
+    in.createDirectory();
+    const auto write = [&in] (const juce::String& name, const juce::MemoryBlock& bytes)
+    { in.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize()); };
+    write ("Pad.h2p", bytesOf (divaPreset (0, 0, 0)));
+    in.getChildFile ("Other").createDirectory();
+    write ("Other/Pad.h2p", bytesOf (divaPreset (0, 0, 0))); // the same sound in another bank: a repeat
+    write ("Init.h2p", bytesOf (divaText()));                 // a placeholder
+
+    const auto import = [&] (const juce::String& mode)
+    { return runTool ("tonewarden-import", mode + " -o " + out.getFullPathName().quoted() + " " + in.getFullPathName().quoted()); };
+    for (const char* mode : { "", "--parse-only" })
+    {
+        const auto whole = import (mode);
+        EXPECT_EQ (whole.exitCode, 0) << mode << whole.out << whole.err;
+        EXPECT_TRUE (whole.err.isEmpty()) << whole.err;
+    }
+    // Again: everything is already there.
+    EXPECT_EQ (import ({}).exitCode, 0);
+
+    auto pack = zip ({ { "Bank/Lead.h2p", bytesOf (divaPreset (1, 1, 1)) }, { "Bank/huge.h2p", bytesOf (divaText()) } });
+    declareSize (pack, 1, 70u << 20);
+    write ("Pack.zip", pack);
+    const struct
+    {
+        const char* mode;
+        const char* count;
+        const char* line;
+    } cases[] = { { "", "entries left out: 1", "left out: Pack.zip/Bank/huge.h2p: file too large (70 MB)" },
+                  { "--parse-only", "left out: 1", "  left out: Pack.zip/Bank/huge.h2p: file too large (70 MB)" } };
+    for (const auto& c : cases)
+    {
+        const auto r = import (c.mode);
+        EXPECT_EQ (r.exitCode, 1) << c.mode << r.out;
+        EXPECT_TRUE (r.out.contains (c.count)) << c.mode << r.out;
+        EXPECT_TRUE (r.out.contains (c.line)) << c.mode << r.out;
+        EXPECT_TRUE (r.err.startsWith ("tonewarden-import: 1 files, archive entries or presets not imported")) << r.err;
+    }
+
+    const auto help = runTool ("tonewarden-import", "--help");
+    EXPECT_TRUE (help.out.contains ("exit status: 0 when every sound offered was imported")) << help.out;
 }
 
 TEST (ImportDriver, BadCallsFailWithOneLine)

@@ -67,29 +67,46 @@ juce::MemoryBlock zip (const std::vector<ZipItem>& items)
     return bytes;
 }
 
-juce::MemoryBlock repeatOnlyEntry (const juce::MemoryBlock& one, int times)
+juce::MemoryBlock repeatFirstEntry (const juce::MemoryBlock& archive, int times)
 {
-    const size_t end = endRecord (one), directory = u32 (one, end + 16);
-    juce::MemoryBlock local (one.getData(), directory);
-    juce::MemoryBlock record (static_cast<const char*> (one.getData()) + directory, end - directory);
+    const size_t end = endRecord (archive), directory = u32 (archive, end + 16);
+    const auto recordLength = [&archive] (size_t at)
+    { return 46 + (u32 (archive, at + 28) & 0xffff) + (u32 (archive, at + 30) & 0xffff) + (u32 (archive, at + 32) & 0xffff); };
+    const size_t firstRecordEnd = directory + recordLength (directory);
+    const size_t firstLocalEnd = firstRecordEnd < end ? u32 (archive, firstRecordEnd + 42) : directory;
+    const auto* bytes = static_cast<const char*> (archive.getData());
+    const auto shift = (juce::uint32) (firstLocalEnd * (size_t) (times - 1));
 
-    juce::MemoryBlock tail (static_cast<const char*> (one.getData()) + end, one.getSize() - end);
-    put16 (tail, 8, (juce::uint32) times);
-    put16 (tail, 10, (juce::uint32) times);
-    put32 (tail, 12, (juce::uint32) (record.getSize() * (size_t) times));
-    put32 (tail, 16, (juce::uint32) (local.getSize() * (size_t) times));
+    juce::MemoryBlock first (bytes + directory, firstRecordEnd - directory);
+    juce::MemoryBlock rest (bytes + firstRecordEnd, end - firstRecordEnd);
+    for (size_t at = 0; at < rest.getSize(); at += (size_t) (46 + (u32 (rest, at + 28) & 0xffff) + (u32 (rest, at + 30) & 0xffff)
+                                                             + (u32 (rest, at + 32) & 0xffff)))
+        put32 (rest, at + 42, u32 (rest, at + 42) + shift);
+    const auto entries = (juce::uint32) (u32 (archive, end + 8) & 0xffff) + (juce::uint32) (times - 1);
+    juce::MemoryBlock tail (bytes + end, archive.getSize() - end);
+    put16 (tail, 8, entries);
+    put16 (tail, 10, entries);
+    put32 (tail, 12, (juce::uint32) (first.getSize() * (size_t) times + rest.getSize()));
+    put32 (tail, 16, (juce::uint32) (directory + shift));
 
     // Sized once: growing a block a hundred thousand times would copy it as often.
-    juce::MemoryOutputStream out ((local.getSize() + record.getSize()) * (size_t) times + tail.getSize());
+    juce::MemoryOutputStream out ((firstLocalEnd + first.getSize()) * (size_t) times + archive.getSize());
     for (int i = 0; i < times; ++i)
-        out.write (local.getData(), local.getSize());
+        out.write (bytes, firstLocalEnd);
+    out.write (bytes + firstLocalEnd, directory - firstLocalEnd);
     for (int i = 0; i < times; ++i)
     {
-        put32 (record, 42, (juce::uint32) (local.getSize() * (size_t) i));
-        out.write (record.getData(), record.getSize());
+        put32 (first, 42, (juce::uint32) (firstLocalEnd * (size_t) i));
+        out.write (first.getData(), first.getSize());
     }
+    out.write (rest.getData(), rest.getSize());
     out.write (tail.getData(), tail.getSize());
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock repeatOnlyEntry (const juce::MemoryBlock& one, int times)
+{
+    return repeatFirstEntry (one, times);
 }
 
 void declareSize (juce::MemoryBlock& b, int index, juce::uint32 size)
@@ -290,6 +307,8 @@ FeedB=30
 ImportOutcome importBytes (const juce::String& fileName, const juce::MemoryBlock& bytes, const juce::String& bank)
 {
     ImportOutcome o;
+    const PresetImport::LeftOutTaker note = [&o] (const PresetImport::LeftOut& entry) { o.leftOut.add (entry.path + ": " + entry.reason); };
+    const PresetImport::ScopedLeftOutTaker noting (note);
     o.ok = PresetImport::importData (fileName, bytes, bank, o.patches, o.error);
     return o;
 }

@@ -22,6 +22,8 @@ juce::MemoryBlock zip (const std::vector<ZipItem>& items);
 
 // The archive's only entry, repeated `times` times (same name and data).
 juce::MemoryBlock repeatOnlyEntry (const juce::MemoryBlock& oneEntryZip, int times);
+// The archive's first entry repeated `times` times, followed by its other entries once each.
+juce::MemoryBlock repeatFirstEntry (const juce::MemoryBlock& archive, int times);
 
 // Rewrites the uncompressed size that the central directory declares for entry `index`.
 void declareSize (juce::MemoryBlock& zipBytes, int index, juce::uint32 size);
@@ -43,6 +45,7 @@ struct ImportOutcome
     bool ok = false;
     juce::String error;
     std::vector<PresetImport::Patch> patches;
+    juce::StringArray leftOut; // "path: reason" of every archive entry left out
 };
 
 // One file's bytes through the import front end (PresetImport::importData) into `bank`.

@@ -191,8 +191,9 @@ TEST_F (ImportRun, AFullDiskIsReportedAndLeavesNoPartialFile)
 
     EXPECT_EQ (s.presetsImported, 0);
     EXPECT_EQ (s.presetsFailed, 2);
-    ASSERT_EQ (s.failures.size(), 2);
-    EXPECT_TRUE (s.failures[0].contains ("cannot write")) << s.failures[0];
+    EXPECT_TRUE (s.failures.isEmpty()) << "every file was read";
+    ASSERT_EQ (s.notWritten.size(), 2);
+    EXPECT_TRUE (s.notWritten[0].contains ("cannot write")) << s.notWritten[0];
     EXPECT_TRUE (written().isEmpty()) << written().joinIntoString (", ");
 }
 

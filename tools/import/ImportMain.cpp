@@ -21,7 +21,10 @@ constexpr const char* usage =
     "  --parse-only       only read every supported file and print the sounds found; with -o, also\n"
     "                     write each sound's translated parameters as DIR/<source>/<bank>/<name>.preset\n"
     "                     (beside an earlier file of that name as <name> 2.preset, never over it)\n"
-    "  -v, --values       with --parse-only: print every translated parameter\n";
+    "  -v, --values       with --parse-only: print every translated parameter\n"
+    "exit status: 0 when every sound offered was imported, found already there (a duplicate) or\n"
+    "  dropped as a placeholder; 1 when a file, an archive entry or a preset was not imported for any\n"
+    "  other reason (each is named in the output); 2 for a bad command line or a run that could not start\n";
 
 struct Options
 {
@@ -103,11 +106,26 @@ void printPatch (const PresetImport::Patch& patch, bool values)
             std::cout << "    " << id << " = " << juce::String (value, 6) << "\n";
 }
 
+// What was offered and not imported for a reason of its own (not a repeat, not a placeholder).
+int notImported (int count)
+{
+    if (count == 0)
+        return 0;
+    std::cerr << "tonewarden-import: " << count << " files, archive entries or presets not imported (named above)\n";
+    return 1;
+}
+
 int parseOnly (const Options& o)
 {
     const auto files = PresetImport::collectFiles (o.inputs);
     std::cout << "files found: " << files.size() << "\n";
-    int sounds = 0, failed = 0, writesFailed = 0;
+    int sounds = 0, failed = 0, writesFailed = 0, leftOut = 0;
+    const PresetImport::LeftOutTaker note = [&leftOut] (const PresetImport::LeftOut& entry)
+    {
+        ++leftOut;
+        std::cout << "  left out: " << entry.path << ": " << entry.reason << "\n";
+    };
+    const PresetImport::ScopedLeftOutTaker noting (note);
     for (const auto& file : files)
     {
         juce::MemoryBlock bytes;
@@ -137,8 +155,8 @@ int parseOnly (const Options& o)
     std::cout << "sounds: " << sounds << ", files failed: " << failed;
     if (o.out != juce::File())
         std::cout << ", writes failed: " << writesFailed;
-    std::cout << "\n";
-    return 0;
+    std::cout << ", left out: " << leftOut << "\n";
+    return notImported (failed + writesFailed + leftOut);
 }
 int importRun (const Options& o)
 {
@@ -151,10 +169,15 @@ int importRun (const Options& o)
               << "presets failed: " << s.presetsFailed << "\n"
               << "files failed: " << s.filesFailed << "\n"
               << "already imported: " << s.alreadyImported << "\n"
+              << "entries left out: " << s.leftOutCount << "\n"
               << "duplicates: " << s.duplicates << "\n"
               << "placeholders: " << s.placeholders << "\n";
     for (const auto& line : s.failures)
         std::cout << "failed: " << line << "\n";
+    for (const auto& line : s.notWritten)
+        std::cout << "not written: " << line << "\n";
+    for (const auto& line : s.leftOut)
+        std::cout << "left out: " << line << "\n";
     for (const auto& line : s.damagedPresets)
         std::cout << "damaged: " << line << "\n";
     for (const auto& [note, count] : s.noteCounts)
@@ -162,7 +185,7 @@ int importRun (const Options& o)
     if (s.presetsImported > 0)
         std::cout << "loudness target: " << juce::String (s.loudnessTarget, 1) << " LUFS\n";
     std::cout << "written to: " << s.outputFolder.getFullPathName() << "\n";
-    return 0;
+    return notImported (s.filesFailed + s.presetsFailed + s.leftOutCount);
 }
 } // namespace
 
