@@ -90,7 +90,5 @@ juce::String importStatusText (const CorvelleAudioProcessor::ImportSummary& s)
         text << ", " << UiTheme::withThousands (s.presetsFailed) << " not written";
     if (s.leftOutCount > 0)
         text << ", " << UiTheme::withThousands (s.leftOutCount) << " left out";
-    if (s.filesFailed > 0)
-        text << ", " << counted (s.filesFailed, " file", " files") << " not readable";
     return text;
 }

@@ -2,7 +2,9 @@
 // report, and the endings a person or a host may force on it: Cancel, the window closing, and the
 // instance itself being destroyed while the run is still inside it.
 #include "EditorProbe.h"
+#include "common/FileSizeLimit.h"
 #include "common/MessagePump.h"
+#include "common/SmallFileSystem.h"
 #include "editor/ImportJob.h"
 #include "editor/ImportReport.h"
 #include "editor/WindowDialogs.h"
@@ -105,6 +107,36 @@ TEST (ImportReport, SummarisesCountsSkipsFailuresAndApproximations)
     EXPECT_EQ (importStatusText (many), "Import finished: 1,500 presets");
 }
 
+TEST (ImportReport, NamesWhatWasNotWrittenAndWhatWasLeftOut)
+{
+    Summary s;
+    s.filesFound = 2;
+    s.filesFailed = 1;
+    s.presetsImported = 256;
+    s.failures.add ("Broken.h2p: not a Diva preset");
+    s.presetsFailed = 3744;
+    for (int i = 0; i < 12; ++i)
+        s.notWritten.add ("Bass " + juce::String (i) + ": cannot write the file (disk full?)");
+    s.leftOutCount = 2;
+    s.leftOut.add ("Pack.zip/Bank/huge.h2p: file too large (70 MB)");
+    s.leftOut.add ("Pack.zip/Bank/bad.h2p: not a Diva preset");
+    const auto text = importReportText (s, false);
+    EXPECT_EQ (firstLine (text), "256 presets imported from 1 of 2 files.");
+    EXPECT_TRUE (text.contains ("\n\nNot readable (1):\nBroken.h2p: not a Diva preset\n\nNot written (3,744):\nBass 0: cannot write the file (disk full?)\n"))
+        << text;
+    EXPECT_TRUE (text.contains ("Bass 11: cannot write the file (disk full?)\n...\n\nLeft out of archives and banks (2):\n"
+                                "Pack.zip/Bank/huge.h2p: file too large (70 MB)\nPack.zip/Bank/bad.h2p: not a Diva preset\n\n"))
+        << text;
+    EXPECT_EQ (importStatusText (s), "Import finished: 256 presets, 3,744 not written, 2 left out");
+
+    // Nothing lost: neither block, and the status as before.
+    Summary whole;
+    whole.filesFound = whole.presetsImported = 1;
+    EXPECT_FALSE (importReportText (whole, false).contains ("Not written"));
+    EXPECT_FALSE (importReportText (whole, false).contains ("Left out"));
+    EXPECT_EQ (importStatusText (whole), "Import finished: 1 presets");
+}
+
 TEST (ImportReport, ARefusedRunSaysWhyAndNothingElse)
 {
     Summary s;
@@ -121,6 +153,72 @@ TEST_F (ImportCommand, AnImportFromTheMenuEndsWithItsReportAndTheNewPresetsListe
     EXPECT_EQ (firstLine (reports[0]), "6 presets imported from 6 of 6 files.") << reports[0];
     EXPECT_EQ (EditorProbe::statusMessage (*editor), "Import finished: 6 presets");
     EXPECT_TRUE (testkit::pumpMessagesUntil ([this] { return importedEntries() == 6; }, 20000));
+}
+
+TEST_F (ImportCommand, AZipEntryOverALimitIsNamedInTheReport)
+{
+    // A 65 MiB preset entry (stored, as a large file would be) beside a preset that imports.
+    const auto big = scratch.getFile().getChildFile ("big.h2p");
+    {
+        juce::FileOutputStream out (big);
+        out.writeRepeatedByte (' ', (size_t) 65 << 20);
+    }
+    const auto lead = scratch.getFile().getChildFile ("Lead.h2p");
+    lead.replaceWithText ("#AM=Diva\n#cm=VCF1\nFreq=90\nRes=70\n");
+    juce::ZipFile::Builder builder;
+    builder.addFile (lead, 6, "Bank/Lead.h2p");
+    builder.addFile (big, 0, "Bank/Huge.h2p");
+    {
+        juce::FileOutputStream out (in.getChildFile ("Pack.zip"));
+        builder.writeToStream (out, nullptr);
+    }
+    big.deleteFile();
+
+    auto editor = openEditor (*p);
+    EditorProbe::menuResult (*editor, 23);
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return reports.size() == 1; }, 120000));
+    EXPECT_EQ (firstLine (reports[0]), "7 presets imported from 7 of 7 files.") << reports[0];
+    EXPECT_TRUE (reports[0].contains ("\n\nLeft out of archives and banks (1):\nPack.zip/Bank/Huge.h2p: file too large (65 MB)\n\n"))
+        << reports[0];
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "Import finished: 7 presets, 1 left out");
+}
+
+// The preset folder on a small file system that fills during the import: the report counts the
+// presets that were not written and says why. A real file system of 64 KB where the test may mount
+// one (as root); elsewhere a file size limit fails every write as a full disk does.
+TEST_F (ImportCommand, APresetFolderThatFillsUpIsReportedInTheWindow)
+{
+    for (int i = 6; i < 40; ++i)
+        in.getChildFile ("Sound " + juce::String (i + 1) + ".h2p")
+            .replaceWithText ("#AM=Diva\n#Vers=1\n#Endian=little\n#cm=VCF1\nFreq=" + juce::String (40 + 2 * i) + "\nRes="
+                              + juce::String (i) + "\n#cm=ENV1\nAtk=" + juce::String (i) + "\n");
+    CorvelleAudioProcessor::getImportLoudnessTarget(); // measured before the folder fills
+
+    const auto imported = p->presetLibrary->library.getPresetsRoot().getChildFile ("Imported");
+    testkit::SmallFileSystem small (imported, 64 << 10);
+    std::unique_ptr<testkit::ScopedFileSizeLimit> limit;
+    if (! small.isMounted())
+        limit = std::make_unique<testkit::ScopedFileSizeLimit> (4096);
+
+    auto editor = openEditor (*p);
+    EditorProbe::menuResult (*editor, 23);
+    ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return reports.size() == 1; }, 180000));
+    limit.reset();
+    const auto& report = reports[0];
+
+    const int written = firstLine (report).upToFirstOccurrenceOf (" ", false, false).getIntValue();
+    const auto notWritten = report.fromFirstOccurrenceOf ("\n\nNot written (", false, false).upToFirstOccurrenceOf ("):", false, false);
+    EXPECT_EQ (written + notWritten.getIntValue(), 40) << report;
+    EXPECT_GE (notWritten.getIntValue(), 1) << report;
+    if (small.isMounted())
+    {
+        EXPECT_GE (written, 1) << "the folder fills during the import: " << report;
+    }
+    const auto firstNotWritten = report.fromFirstOccurrenceOf ("\n\nNot written (", false, false).fromFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (firstLine (firstNotWritten).startsWith ("Sound ")) << report;
+    EXPECT_TRUE (firstLine (firstNotWritten).contains (": cannot ")) << "each line says why: " << report;
+    EXPECT_EQ (EditorProbe::statusMessage (*editor),
+               "Import finished: " + juce::String (written) + " presets, " + notWritten + " not written");
 }
 
 TEST_F (ImportCommand, ClosingTheWindowMidImportStillReportsAndTheNextWindowSeesThePresets)

@@ -197,6 +197,31 @@ TEST_F (ImportRun, AFullDiskIsReportedAndLeavesNoPartialFile)
     EXPECT_TRUE (written().isEmpty()) << written().joinIntoString (", ");
 }
 
+// What an archive does not import is counted and named in the summary, apart from the files that
+// failed: an entry past the size limit, one its reader refuses, and an archive nested too deeply.
+TEST_F (ImportRun, EntriesLeftOutOfAnArchiveAreCountedAndNamed)
+{
+    using namespace importfixture;
+    auto deep = zip ({ { "Deep.h2p", bytesOf (divaPreset (2, 2, 2)) } });
+    for (int i = 0; i < 3; ++i)
+        deep = zip ({ { "level" + juce::String (i) + ".zip", deep } });
+    auto pack = zip ({ { "Bank/Lead.h2p", bytesOf (divaPreset (1, 1, 1)) },
+                       { "Bank/Huge.h2p", bytesOf (divaText()) },
+                       { "Bank/Notes.h2p", bytesOf ("not a preset") },
+                       { "Deep.zip", deep } });
+    declareSize (pack, 1, 70u << 20);
+    in.getChildFile ("Pack.zip").replaceWithData (pack.getData(), pack.getSize());
+
+    const auto s = run();
+    EXPECT_EQ (s.filesFound, 1);
+    EXPECT_EQ (s.filesFailed, 0);
+    EXPECT_TRUE (s.failures.isEmpty()) << s.failures.joinIntoString ("\n");
+    EXPECT_EQ (s.presetsImported, 1);
+    EXPECT_EQ (s.leftOutCount, 3);
+    EXPECT_EQ (s.leftOut, juce::StringArray ({ "Pack.zip/Bank/Huge.h2p: file too large (70 MB)", "Pack.zip/Bank/Notes.h2p: not a Diva preset",
+                                               "Pack.zip/Deep.zip/level2.zip/level1.zip: archive nested too deeply" }));
+}
+
 TEST_F (ImportRun, AnInstanceClosingMidImportEndsTheRunSafely)
 {
     for (int i = 0; i < 12; ++i)
