@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -76,18 +77,24 @@ juce::File library (int count)
     return folder;
 }
 
-// The same presets in one zip archive, under a folder "Bank".
-juce::File archive (int count)
+// One zip of `count` entries, written from memory once: entry i's path, bytes and compression level.
+struct ZipEntry
 {
-    const auto zip = scratchRoot().getChildFile ("library" + juce::String (count) + ".zip");
+    juce::String path;
+    juce::MemoryBlock bytes;
+    int level = 6;
+};
+
+juce::File zipOnce (const juce::String& fileName, int count, const std::function<ZipEntry (int)>& entry)
+{
+    const auto zip = scratchRoot().getChildFile (fileName);
     if (! zip.existsAsFile())
     {
         juce::ZipFile::Builder builder;
-        const auto folder = library (count);
         for (int i = 0; i < count; ++i)
         {
-            const auto name = "Preset " + juce::String (i) + ".h2p";
-            builder.addFile (folder.getChildFile (name), 6, "Bank/" + name);
+            auto e = entry (i);
+            builder.addEntry (new juce::MemoryInputStream (std::move (e.bytes)), e.level, e.path, juce::Time::getCurrentTime());
         }
         juce::FileOutputStream out (zip);
         builder.writeToStream (out, nullptr);
@@ -95,42 +102,24 @@ juce::File archive (int count)
     return zip;
 }
 
-// `count` distinct Diva presets in one zip, written entry by entry from memory.
+// The library's presets in one zip archive, under a folder "Bank".
 juce::File divaArchive (int count)
 {
-    const auto zip = scratchRoot().getChildFile ("diva" + juce::String (count) + ".zip");
-    if (! zip.existsAsFile())
+    return zipOnce ("diva" + juce::String (count) + ".zip", count, [] (int i) -> ZipEntry
     {
-        juce::ZipFile::Builder builder;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto text = divaPreset (i);
-            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 6,
-                              "Bank/Preset " + juce::String (i) + ".h2p", juce::Time::getCurrentTime());
-        }
-        juce::FileOutputStream out (zip);
-        builder.writeToStream (out, nullptr);
-    }
-    return zip;
+        const auto text = divaPreset (i);
+        return { "Bank/Preset " + juce::String (i) + ".h2p", juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()) };
+    });
 }
 
 // `count` Serum 2 presets, each with three oscillators playing embedded 256-frame tables, in one zip.
 juce::File serumArchive (int count)
 {
-    const auto zip = scratchRoot().getChildFile ("serum" + juce::String (count) + ".zip");
-    if (! zip.existsAsFile())
+    return zipOnce ("serum" + juce::String (count) + ".zip", count, [] (int i) -> ZipEntry
     {
-        juce::ZipFile::Builder builder;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto file = benchserum::presetWithTables ("Table Sound " + juce::String (i), i, 3);
-            builder.addEntry (new juce::MemoryInputStream (file.data(), file.size(), true), 0,
-                              "Tables/Table Sound " + juce::String (i) + ".SerumPreset", juce::Time::getCurrentTime());
-        }
-        juce::FileOutputStream out (zip);
-        builder.writeToStream (out, nullptr);
-    }
-    return zip;
+        const auto file = benchserum::presetWithTables ("Table Sound " + juce::String (i), i, 3);
+        return { "Tables/Table Sound " + juce::String (i) + ".SerumPreset", juce::MemoryBlock (file.data(), file.size()), 0 };
+    });
 }
 
 void resetPeakMemory()
@@ -168,7 +157,6 @@ void turnLoopUntil (const std::atomic<bool>& done)
 enum class Input
 {
     folder,
-    zip,
     divaZip,
     serumZip
 };
@@ -178,7 +166,6 @@ juce::File input (Input kind, int count)
     switch (kind)
     {
         case Input::folder: return library (count);
-        case Input::zip: return archive (count);
         case Input::divaZip: return divaArchive (count);
         case Input::serumZip: return serumArchive (count);
     }
@@ -234,7 +221,7 @@ BENCHMARK_CAPTURE (importLibrary, ImportLibraryTool, false)
 BENCHMARK_CAPTURE (importLibrary, ImportLibraryWindow, true)
     ->Arg (50)->Arg (500)->Arg (5000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 // One archive of 10,000 presets, imported as the window imports it.
-BENCHMARK_CAPTURE (importLibrary, ImportArchiveWindow, true, Input::zip)
+BENCHMARK_CAPTURE (importLibrary, ImportArchiveWindow, true, Input::divaZip)
     ->Arg (10000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 namespace
