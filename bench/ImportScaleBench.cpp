@@ -233,7 +233,7 @@ void reimportLibrary (benchmark::State& state, bool zipped)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
     const int count = (int) state.range (0);
-    const auto in = zipped ? archive (count) : library (count);
+    const auto in = zipped ? divaArchive (count) : library (count);
     CorvelleAudioProcessor::getImportLoudnessTarget();
     const auto out = scratchRoot().getChildFile ("reimport");
     out.deleteRecursively();

@@ -22,9 +22,10 @@ constexpr const char* usage =
     "                     write each sound's translated parameters as DIR/<source>/<bank>/<name>.preset\n"
     "                     (beside an earlier file of that name as <name> 2.preset, never over it)\n"
     "  -v, --values       with --parse-only: print every translated parameter\n"
-    "exit status: 0 when every sound offered was imported, found already there (a duplicate) or\n"
-    "  dropped as a placeholder; 1 when a file, an archive entry or a preset was not imported for any\n"
-    "  other reason (each is named in the output); 2 for a bad command line or a run that could not start\n";
+    "exit status: 0 when every sound offered was imported, found already imported, repeated within\n"
+    "  the run or dropped as a placeholder; 1 when a file, an archive entry or a preset was not imported\n"
+    "  for any other reason (each is named in the output); 2 for a bad command line or a run that could\n"
+    "  not start\n";
 
 struct Options
 {
