@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -26,9 +27,14 @@ int differingPixels (const juce::Image& a, const juce::Image& b, const juce::Rec
     int n = 0;
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
     for (int y = 0; y < a.getHeight(); ++y)
+    {
+        // Most rows are alike byte for byte.
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
+            continue;
         for (int x = 0; x < a.getWidth(); ++x)
             if (da.getPixelColour (x, y) != db.getPixelColour (x, y) && ! excluded.containsPoint ({ x, y }))
                 ++n;
+    }
     return n;
 }
 
@@ -278,7 +284,13 @@ TEST (WindowTruth, NextHostAutomationAndInitPatchEndAsAFreshWindowPaintsThem)
 // state is compared with a fresh window on the same sound.
 TEST (WindowTruth, RandomChangesFromEverySourceEndAsAFreshWindowPaintsThem)
 {
+    // Under a sanitizer, which runs the window some thirty times slower, a few seeds show the
+    // threads' accesses as well as all of them.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    constexpr int seeds = 2, statesPerSeed = 10;
+#else
     constexpr int seeds = 12, statesPerSeed = 10;
+#endif
     int compared = 0;
     for (unsigned seed = 1; seed <= (unsigned) seeds; ++seed)
     {
