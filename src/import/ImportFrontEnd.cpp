@@ -148,10 +148,10 @@ bool handOn (const ZipArchive::Entry& entry, const juce::String& leaf, const juc
         if (const auto* taker = ScopedPatchTaker::current(); taker != nullptr && *taker)
             (*taker) (patches);
     }
-    else if (walk.leftOut == leftBefore && ! importStopRequested())
-    {
+    // A failed entry, or one read only in part (a bank past its limit), says why, unless it is an
+    // archive whose own entries have said it.
+    if ((! read || entryError.isNotEmpty()) && walk.leftOut == leftBefore && ! importStopRequested())
         leaveOut (entry.name, entryError);
-    }
     return read;
 }
 

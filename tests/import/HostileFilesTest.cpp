@@ -248,6 +248,12 @@ TEST (HostileFiles, LargeSpireBankIsReadUpToItsCap)
     EXPECT_EQ (r.error, "Spire bank: only the first 1024 presets read");
     ASSERT_EQ (r.patches.size(), 1024u);
     EXPECT_EQ (r.patches.back().name, "Patch 1023");
+
+    // Inside an archive, the bank's cap is named as that entry's.
+    const auto zipped = importFile ("Banks.zip", importfixture::zip ({ { "Big.sbf", bank, 0 } }));
+    ASSERT_TRUE (zipped.ok) << zipped.leftOut.joinIntoString ("\n");
+    EXPECT_EQ (zipped.patches.size(), 1024u);
+    EXPECT_EQ (zipped.leftOut, juce::StringArray ({ "Banks.zip/Big.sbf: Spire bank: only the first 1024 presets read" }));
 }
 
 TEST (HostileFiles, MetadataFloodedWithMembersGivesTheFileName)
