@@ -75,11 +75,16 @@ juce::String baseName (const juce::String& fileName)
     return fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
 }
 
-void leaveOut (const juce::String& entryName, const juce::String& reason)
+void leaveOutPath (const juce::String& path, const juce::String& reason)
 {
     ++walk.leftOut;
     if (const auto* taker = ScopedLeftOutTaker::current(); taker != nullptr && *taker)
-        (*taker) ({ walk.path + "/" + entryName, reason });
+        (*taker) ({ path, reason });
+}
+
+void leaveOut (const juce::String& entryName, const juce::String& reason)
+{
+    leaveOutPath (walk.path + "/" + entryName, reason);
 }
 
 const char* const unpackedTooMuch = "archive unpacks to more than 1 GB";
@@ -198,6 +203,9 @@ bool importArchive (const juce::String& fileName, const juce::MemoryBlock& data,
         handedOn += (juce::int64) entryBytes.getSize();
     }
     entryBytes.reset();
+    if (archive.isListCutShort() && ! importStopRequested())
+        leaveOutPath (walk.path, "list of entries damaged: the entries after the first "
+                                     + juce::String ((int) archive.getEntries().size()) + " cannot be found");
 
     if (succeeded == 0 && error.isEmpty())
         error = "archive contains no readable presets";

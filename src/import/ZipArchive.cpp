@@ -44,12 +44,13 @@ void ZipArchive::parseCentralDirectory()
         const size_t nameLength = u16 (bytes + pos + 28);
         const size_t recordLength = 46 + nameLength + u16 (bytes + pos + 30) + u16 (bytes + pos + 32);
         if (end - pos < recordLength)
-            return;
+            break;
         entries.push_back ({ textFromBytes (bytes + pos + 46, nameLength), (juce::int64) u32 (bytes + pos + 24),
                              (juce::int64) u32 (bytes + pos + 20), (juce::int64) u32 (bytes + pos + 42),
                              (int) u16 (bytes + pos + 10) });
         pos += recordLength;
     }
+    listCutShort = pos != end;
 }
 
 ZipArchive::Read ZipArchive::read (const Entry& entry, juce::int64 limit, InflationBudget& budget,

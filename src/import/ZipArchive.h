@@ -49,6 +49,9 @@ public:
     ZipArchive (const void* data, size_t size);
 
     const std::vector<Entry>& getEntries() const noexcept { return entries; }
+    // True when the list of entries breaks off before its end: the entries after the break are
+    // missing from getEntries().
+    bool isListCutShort() const noexcept { return listCutShort; }
 
     // Reads at most limit + 1 bytes of the entry, charging each inflated byte to the budget.
     Read read (const Entry& entry, juce::int64 limit, InflationBudget& budget, juce::MemoryBlock& out) const;
@@ -57,6 +60,7 @@ private:
     const unsigned char* bytes;
     size_t size;
     std::vector<Entry> entries;
+    bool listCutShort = false;
 
     void parseCentralDirectory();
 };

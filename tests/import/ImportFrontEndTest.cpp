@@ -2,6 +2,7 @@
 #include "import/ImportFrontEnd.h"
 #include "import/SerumFixtures.h"
 #include "import/SpireFixtures.h"
+#include "import/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,30 @@ TEST (ImportFrontEnd, ArchiveEntriesAndTheirMessages)
         EXPECT_FALSE (o.ok);
         EXPECT_EQ (o.error, "archive contains no readable presets");
     }
+}
+
+TEST (ImportFrontEnd, AnArchiveWhoseListOfEntriesBreaksOffSaysSo)
+{
+    // The second of three directory records is damaged: the first entry is read, and the archive
+    // is named for the entries that cannot be found.
+    auto pack = zip ({ { "A.h2p", diva() }, { "B.h2p", diva() }, { "C.h2p", diva() } });
+    const ZipArchive whole (pack.getData(), pack.getSize());
+    ASSERT_FALSE (whole.isListCutShort());
+    const auto* bytes = static_cast<const juce::uint8*> (pack.getData());
+    size_t second = 0;
+    for (size_t at = 0, found = 0; at + 4 < pack.getSize(); ++at)
+        if (bytes[at] == 'P' && bytes[at + 1] == 'K' && bytes[at + 2] == 1 && bytes[at + 3] == 2 && ++found == 2)
+            second = at;
+    ASSERT_GT (second, 0u);
+    static_cast<char*> (pack.getData())[second + 2] = 9;
+
+    const ZipArchive cut (pack.getData(), pack.getSize());
+    EXPECT_TRUE (cut.isListCutShort());
+    EXPECT_EQ (cut.getEntries().size(), 1u);
+    const auto o = run ("Pack.zip", pack);
+    EXPECT_TRUE (o.ok);
+    EXPECT_EQ (o.patches.size(), 1u);
+    EXPECT_EQ (o.leftOut, juce::StringArray ({ "Pack.zip: list of entries damaged: the entries after the first 1 cannot be found" }));
 }
 
 TEST (ImportFrontEnd, ArchivesNestThreeDeep)
