@@ -16,6 +16,9 @@ public:
         std::vector<double> numbers;
         juce::StringArray texts;
 
+        // Room for a graph's values at once: the timer makes every element's key on every tick.
+        Key() { numbers.reserve (16); }
+
         Key& operator<< (double v) { numbers.push_back (v); return *this; }
         Key& operator<< (juce::Rectangle<int> r);
         Key& operator<< (const juce::String& t) { texts.add (t); return *this; }

@@ -24,6 +24,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CorvelleAudioProcessor;
@@ -262,6 +264,9 @@ private:
     std::vector<std::pair<const juce::Slider*, juce::Rectangle<int>>> controlLabelBoxes() const;
     // A parameter's plain value by ID; 0 for an ID the tree does not know.
     float plain (const char* parameterId) const;
+    // Every parameter's raw value by id, for plain(): the timer reads dozens of them on every tick,
+    // and the parameter tree's own lookup compares the id with several others each time.
+    mutable std::unordered_map<std::string_view, std::atomic<float>*> rawValues;
 
     // Styling and binding helpers of the section controls.
     void setupKnob (juce::Slider& knob, const juce::String& label, juce::Colour accent, Unit unit);
@@ -370,7 +375,7 @@ private:
     juce::TextButton seqSyncButton;
     std::array<int, 2> tempoSyncMemory { 5, 6 };
     std::array<int, 2> tempoSyncShown { -1, -1 };  // delay, sequencer
-    juce::String delayStateShown;
+    std::vector<double> delayStateShown;  // what the delay's controls and tooltips show; empty: refresh
     std::array<StudioSlider, 4> macroKnobs;
     std::array<juce::ComboBox, 4> modSource, modDestination;
     std::array<StudioSlider, 4> modAmount;

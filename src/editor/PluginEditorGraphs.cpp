@@ -10,6 +10,7 @@
 #include "editor/UiTheme.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -45,8 +46,13 @@ void strokeTwice (PaintRecording& g, const juce::Path& path, juce::Colour colour
 
 float CorvelleAudioProcessorEditor::plain (const char* parameterId) const
 {
-    const auto* raw = processor.apvts.getRawParameterValue (parameterId);
-    return raw != nullptr ? raw->load() : 0.0f;
+    if (rawValues.empty())
+        for (auto* parameter : processor.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+                // The id's text lives as long as its parameter, which outlives the window.
+                rawValues.emplace (withId->paramID.toRawUTF8(), processor.apvts.getRawParameterValue (withId->paramID));
+    const auto found = rawValues.find (parameterId);
+    return found != rawValues.end() && found->second != nullptr ? found->second->load() : 0.0f;
 }
 
 juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float pixelScale, bool panelsShown)
@@ -87,11 +93,18 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
         return changed;
 
     {
-        const auto trace = LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos);
+        // A silent ring, as between notes, draws the flat line that its trace would be: no
+        // trigger to search, and a key of one word instead of the trace's 512 values.
+        const bool silent = std::all_of (scopeRing.begin(), scopeRing.end(), [] (float v) { return v == 0.0f; });
+        const auto trace = silent ? std::array<float, LiveGraphMath::scopePoints> {} : LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos);
         LiveElement::Key scopeKey;
+        scopeKey.numbers.reserve (trace.size() + 8);
         scopeKey << scopeScreenArea << scopeCaption();
-        for (const float v : trace)
-            scopeKey << v;
+        if (silent)
+            scopeKey << juce::String ("flat");
+        else
+            for (const float v : trace)
+                scopeKey << v;
         refresh (scopeView, std::move (scopeKey), [&] (PaintRecording& r) { drawScope (r, trace); });
     }
 

@@ -109,12 +109,11 @@ void CorvelleAudioProcessorEditor::updateDelaySyncUi()
     const double fL = delayHiddenSliders[0].getValue(), fR = delayHiddenSliders[1].getValue(),
                  fRpt = delayHiddenSliders[2].getValue(), cen = delayHiddenSliders[3].getValue();
 
-    const auto state = juce::String (sync) + "|" + juce::String (syncR) + "|" + juce::String (rpt) + "|" + (pingPong ? "1" : "0")
-                       + "|" + juce::String (fL, 5) + "|" + juce::String (fR, 5) + "|" + juce::String (fRpt, 5) + "|"
-                       + juce::String (cen, 5);
+    // Compared as numbers on every tick: formatting them into a text cost more than all the rest.
+    std::vector<double> state { (double) sync, (double) syncR, (double) rpt, pingPong ? 1.0 : 0.0, fL, fR, fRpt, cen };
     if (state == delayStateShown && sync == tempoSyncShown[0])
         return;
-    delayStateShown = state;
+    delayStateShown = std::move (state);
     tempoSyncShown[0] = sync;
     const bool synced = sync > 0;
     if (synced)

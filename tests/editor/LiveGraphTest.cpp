@@ -74,6 +74,18 @@ TEST (Scope, TriggerAndGainFollowTheRing)
     EXPECT_NEAR (window.trigger, 96, 1);
 }
 
+// The window draws a silent ring as a flat line without searching its trace: the trace of a
+// ring of zeros (negative zeros among them) is the flat line at every write position.
+TEST (Scope, ASilentRingTracesTheFlatLine)
+{
+    std::array<float, LiveGraphMath::scopeRingSize> silent {};
+    for (size_t i = 0; i < silent.size(); i += 3)
+        silent[i] = -0.0f;
+    for (const int writePos : { 0, 1, 511, 512, 1023 })
+        for (const float v : LiveGraphMath::scopeTrace (silent.data(), writePos))
+            ASSERT_EQ (v, 0.0f) << writePos;
+}
+
 TEST (Scope, ARenderedSineIsDrawnAsASine)
 {
     OfflineHost::Settings settings;
