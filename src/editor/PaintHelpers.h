@@ -42,12 +42,18 @@ juce::Image renderAtPixelScale (const juce::Component& c, float pixelScale, bool
 inline void drawAtPixelScale (juce::Graphics& g, const juce::Image& image, float pixelScale)
 {
     const auto area = (g.getClipBounds().toFloat() * pixelScale).getSmallestIntegerContainer().getIntersection (image.getBounds());
-    if (area.isEmpty())
-        return;
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image.getClippedImage (area),
-                            juce::AffineTransform::translation ((float) area.getX(), (float) area.getY()).scaled (1.0f / pixelScale));
+    // In bands of the image's rows, each only where the clip reaches it: a clip of a few far-apart
+    // areas (the scope, the meter, the status bar) has a bounding box of most of the window.
+    constexpr int band = 48;
+    for (int y = area.getY(); y < area.getBottom(); y += band)
+    {
+        const auto rows = area.withY (y).withHeight (juce::jmin (band, area.getBottom() - y));
+        if (g.clipRegionIntersects ((rows.toFloat() / pixelScale).getSmallestIntegerContainer()))
+            g.drawImageTransformed (image.getClippedImage (rows),
+                                    juce::AffineTransform::translation ((float) rows.getX(), (float) rows.getY()).scaled (1.0f / pixelScale));
+    }
 }
 
 // The framed rectangle of a control: half-pixel inset so one-pixel outlines stay sharp.
