@@ -91,8 +91,11 @@ TEST_F (KeyboardWindow, ComputerKeysPlayFromTheDefaultMapping)
     ASSERT_TRUE (testkit::pumpMessagesUntil ([this] { return keyboard.hasKeyboardFocus (false); }, testkit::windowDeadlineMs));
 
     // The framework's mapping: "a" is C and "w" C sharp of its base octave 6 (C5, note 72).
-    for (const auto& [symbol, note] : { std::pair<KeySym, int> { XK_a, 72 }, { XK_w, 73 } })
+    for (const auto& key : { std::pair<KeySym, int> { XK_a, 72 }, { XK_w, 73 } })
     {
+        // Named copies: a lambda may not capture a structured binding before C++20 (clang refuses).
+        const KeySym symbol = key.first;
+        const int note = key.second;
         input.key (symbol, true);
         EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return state.isNoteOn (1, note); }, testkit::windowDeadlineMs)) << note;
         EXPECT_NEAR (soundingHz (render), hzOf (note), 2.0) << note;
