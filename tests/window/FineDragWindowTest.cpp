@@ -14,33 +14,28 @@ protected:
     double dragShare (juce::Slider& slider, int pixels, bool shift)
     {
         slider.setValue (slider.proportionOfLengthToValue (0.5), juce::sendNotificationSync);
-        testkit::pumpMessages (60);
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
         const double before = slider.valueToProportionOfLength (slider.getValue());
         const bool fader = slider.getSliderStyle() == juce::Slider::LinearVertical;
         const juce::Point<float> from ((float) slider.getWidth() / 2.0f,
                                        fader ? (float) slider.getPositionOfValue (slider.getValue()) : (float) slider.getHeight() / 2.0f);
         const auto start = slider.localPointToGlobal (from).roundToInt();
+        // The X server keeps the order of the events and marks the press and the moves as made
+        // with Shift held; the test waits until the window has taken the release.
+        const int presses = FakeInput::pressesTaken();
         input.moveTo (start);
-        testkit::pumpMessages (80);
         if (shift)
-        {
             input.key (XK_Shift_L, true);
-            testkit::pumpMessages (40);
-        }
         input.button (true);
-        testkit::pumpMessages (60);
         for (int moved = 1; moved <= pixels; ++moved)
-        {
             input.moveTo (start.translated (0, -moved));
-            testkit::pumpMessages (8);
-        }
-        testkit::pumpMessages (60);
         input.button (false);
-        testkit::pumpMessages (60);
+        input.waitForPresses (presses + 1);
         if (shift)
         {
             input.key (XK_Shift_L, false);
-            testkit::pumpMessages (40);
+            XSync (input.display, False);
+            testkit::pumpPostedMessages (testkit::windowDeadlineMs);
         }
         return std::abs (slider.valueToProportionOfLength (slider.getValue()) - before);
     }
@@ -53,7 +48,7 @@ TEST_F (FineDrag, AShiftDragMovesAFaderAndAKnobLessThanAPlainDrag)
     {
         SCOPED_TRACE (scale);
         editor->setSize (juce::roundToInt (1400.0f * scale), juce::roundToInt (928.0f * scale));
-        testkit::pumpMessages (200);
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
 
         auto& fader = EditorProbe::mixerFader (*editor, 0);
         const double plainFader = dragShare (fader, 30, false);
@@ -72,16 +67,17 @@ TEST_F (FineDrag, AShiftDragMovesAFaderAndAKnobLessThanAPlainDrag)
 
         // A Shift press away from the thumb leaves the fader where it is.
         fader.setValue (0.5, juce::sendNotificationSync);
+        const int presses = FakeInput::pressesTaken();
         input.moveTo (fader.localPointToGlobal (juce::Point<float> ((float) fader.getWidth() / 2.0f, 3.0f)).roundToInt());
-        testkit::pumpMessages (80);
         input.key (XK_Shift_L, true);
-        testkit::pumpMessages (40);
         input.button (true);
-        testkit::pumpMessages (80);
+        XSync (input.display, False);
+        EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return FakeInput::pressesTaken() > presses; }, testkit::windowDeadlineMs));
+        testkit::pumpPostedMessages (testkit::windowDeadlineMs);
         EXPECT_NEAR (fader.getValue(), 0.5, 0.011);
         input.button (false);
         input.key (XK_Shift_L, false);
-        testkit::pumpMessages (80);
+        input.waitForPresses (presses + 1);
         if (scale == 1.0f)
             screenshot ("fine-drag-window");
     }
