@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstring>
 #include <functional>
 
 namespace widgets
@@ -29,16 +30,30 @@ inline juce::Colour over (juce::Colour below, juce::Colour top) { return below.o
 ::testing::AssertionResult colourNear (const juce::Image& img, int x, int y, juce::Colour expected, int tolerance = 3);
 // Pixels in the area whose channels all lie within tolerance of the colour.
 int countNear (const juce::Image& img, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 6);
+// Pixels that differ between two pictures of one size, outside the excluded areas; every pixel
+// of a when the sizes differ.
+inline int differingPixels (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& excluded = {})
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight();
+    int n = 0;
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        // Most rows are alike byte for byte.
+        if (da.pixelFormat == db.pixelFormat
+            && std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
+            continue;
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (da.getPixelColour (x, y) != db.getPixelColour (x, y) && ! excluded.containsPoint ({ x, y }))
+                ++n;
+    }
+    return n;
+}
 // Two pictures of one size, pixel for pixel alike.
 inline bool samePicture (const juce::Image& a, const juce::Image& b)
 {
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
+    return a.getBounds() == b.getBounds() && differingPixels (a, b) == 0;
 }
 // Pixels in the area that differ from the canvas.
 int countPainted (const juce::Image& img, juce::Rectangle<int> area);

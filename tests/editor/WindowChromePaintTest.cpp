@@ -3,6 +3,7 @@
 // pixels a clipped paint copies equal those of the whole image drawn over the component, and the
 // window's own paint copies no more of its chrome than its clip.
 #include "EditorProbe.h"
+#include "WidgetImages.h"
 #include "common/PluginRender.h"
 #include "editor/PaintHelpers.h"
 
@@ -59,16 +60,6 @@ juce::RectangleList<int> randomAreas (std::mt19937& random, juce::Point<int> siz
     return areas;
 }
 
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += da.getPixelColour (x, y) != db.getPixelColour (x, y) ? 1 : 0;
-    return n;
-}
-
 int paintedPixels (const juce::Image& image)
 {
     const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
@@ -92,7 +83,7 @@ TEST (WindowChromePaint, AClippedCopyOfACachedLayerEqualsTheWholeLayerDrawn)
         {
             const auto clip = randomAreas (random, size);
             SCOPED_TRACE (clip.getBounds().toString());
-            EXPECT_EQ (differingPixels (drawn (layer, pixelScale, clip, true), drawn (layer, pixelScale, clip, false)), 0);
+            EXPECT_EQ (widgets::differingPixels (drawn (layer, pixelScale, clip, true), drawn (layer, pixelScale, clip, false)), 0);
         }
     }
 }
@@ -119,5 +110,5 @@ TEST (WindowChromePaint, TheWindowCopiesItsChromeOnlyInsideTheClip)
     }
     EXPECT_EQ (EditorProbe::chromeRenders (*editor), renders);
     EXPECT_EQ (paintedPixels (part), scope.getWidth() * scope.getHeight());
-    EXPECT_EQ (differingPixels (part.getClippedImage (scope).createCopy(), whole.getClippedImage (scope).createCopy()), 0);
+    EXPECT_EQ (widgets::differingPixels (part.getClippedImage (scope).createCopy(), whole.getClippedImage (scope).createCopy()), 0);
 }

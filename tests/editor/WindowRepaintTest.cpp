@@ -80,18 +80,6 @@ struct Window
     }
 };
 
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return -1;
-    int n = 0;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += da.getPixelColour (x, y) != db.getPixelColour (x, y) ? 1 : 0;
-    return n;
-}
-
 juce::Rectangle<int> unionOf (const juce::RectangleList<int>& areas)
 {
     return areas.getBounds();
@@ -170,7 +158,7 @@ TEST (WindowRepaint, ATickRepaintsOnlyTheAreasWhoseContentChanged)
             EXPECT_TRUE (outside.isEmpty()) << unionOf (outside).toString() << " outside " << c.allowed (*w.editor).toString();
         }
         recorder.paintPending (w.image);
-        EXPECT_EQ (differingPixels (w.image, w.paintWhole()), 0);
+        EXPECT_EQ (widgets::differingPixels (w.image, w.paintWhole()), 0);
         EXPECT_EQ (EditorProbe::chromeRenders (*w.editor), chromes);
     }
 }

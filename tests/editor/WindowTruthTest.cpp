@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
@@ -18,25 +17,6 @@
 namespace
 {
 using Editor = CorvelleAudioProcessorEditor;
-
-// Pixels that differ between two pictures of one size, outside the excluded areas.
-int differingPixels (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& excluded)
-{
-    if (a.getBounds() != b.getBounds())
-        return a.getWidth() * a.getHeight();
-    int n = 0;
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        // Most rows are alike byte for byte.
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), (size_t) (a.getWidth() * da.pixelStride)) == 0)
-            continue;
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (da.getPixelColour (x, y) != db.getPixelColour (x, y) && ! excluded.containsPoint ({ x, y }))
-                ++n;
-    }
-    return n;
-}
 
 juce::Image paintWhole (Editor& e)
 {
@@ -275,7 +255,7 @@ TEST (WindowTruth, NextHostAutomationAndInitPatchEndAsAFreshWindowPaintsThem)
         w.tickAndPaint();
         const auto truth = freshWindowOn (*w.p, w.editor->getLocalBounds());
         widgets::keep (besideEachOther (w.image, truth), juce::String ("truth-") + name);
-        EXPECT_EQ (differingPixels (w.image, truth, ownCadenceAreas (*w.editor)), 0);
+        EXPECT_EQ (widgets::differingPixels (w.image, truth, ownCadenceAreas (*w.editor)), 0);
     }
 }
 
@@ -313,7 +293,7 @@ TEST (WindowTruth, RandomChangesFromEverySourceEndAsAFreshWindowPaintsThem)
             w.tickAndPaint();
 
             const auto truth = freshWindowOn (*w.p, w.editor->getLocalBounds());
-            const int differing = differingPixels (w.image, truth, ownCadenceAreas (*w.editor));
+            const int differing = widgets::differingPixels (w.image, truth, ownCadenceAreas (*w.editor));
             ++compared;
             if (differing != 0)
             {
