@@ -111,14 +111,6 @@ namespace
     }
 }
 
-juce::int64 serumDeclaredPayload (const void* data, size_t size)
-{
-    Header header;
-    if (readHeader (static_cast<const std::uint8_t*> (data), size, header) != HeaderRead::ok)
-        return 0;
-    return header.declared <= largestPayload ? juce::int64 (header.declared) : 0;
-}
-
 bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juce::String& error)
 {
     const auto* bytes = static_cast<const std::uint8_t*> (data);
@@ -172,9 +164,7 @@ bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juc
     cbor.keep = translatorReads;
     out.root = cbor.read (0); // bytes after the root item are ignored
     // Bytes after the root are decompressed but never read: filler as much as a skipped member.
-    out.decodedBytes = juce::int64 (produced);
-    out.passedOverBytes = juce::int64 (cbor.passedOver + (produced - cbor.pos));
-    meterDecoded (out.decodedBytes, out.passedOverBytes);
+    meterDecoded (juce::int64 (produced), juce::int64 (cbor.passedOver + (produced - cbor.pos)));
     if ((cbor.ok || out.damaged) && out.root.isObject() && child (out.root, "Env0").isObject())
         return true;
 

@@ -12,16 +12,10 @@ struct SerumContainer
     juce::var root;
     bool damaged = false;
     int recoveredPercent = 100; // share of the declared payload that was recovered
-    juce::int64 decodedBytes = 0;    // payload bytes decompressed
-    juce::int64 passedOverBytes = 0; // of those, bytes the decoder checked and skipped without building
 };
 
 // Reads the header, the metadata and the zstd-compressed CBOR payload. False with a short text for
 // the user when the file is not a Serum 2 preset or nothing usable can be recovered. What it
 // decompressed goes to the thread's decode meter (DecodeMeter.h), whatever the outcome.
 bool readSerumContainer (const void* data, size_t size, SerumContainer& out, juce::String& error);
-
-// The payload size a Serum 2 file's header declares, which reading it decompresses and decodes;
-// 0 when the bytes are no Serum 2 file or declare no usable size.
-juce::int64 serumDeclaredPayload (const void* data, size_t size);
 } // namespace PresetImport
