@@ -65,17 +65,6 @@ namespace
         return buffer;
     }
 
-    int hexValue (char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     // The code unit of a "\uXXXX" escape at `at`, or -1 when there is none.
     long escapedUnit (const std::string& s, std::size_t at)
     {
@@ -84,7 +73,7 @@ namespace
         long unit = 0;
         for (std::size_t k = at + 2; k < at + 6; ++k)
         {
-            const int digit = hexValue (s[k]);
+            const int digit = juce::CharacterFunctions::getHexDigitValue ((unsigned char) s[k]);
             if (digit < 0)
                 return -1;
             unit = unit * 16 + digit;
