@@ -310,7 +310,6 @@ private:
     int captionCounter = 0, statusCounter = 0;
     juce::String loudnessCaption;
     std::vector<float> ringCache;
-    std::vector<std::atomic<float>*> ringParams;
     std::vector<juce::Slider*> ringedKnobs;
     int lastSequencerStep = -1;
     juce::String lastShownPresetId, lastShownPresetName;

@@ -20,11 +20,6 @@ const char* const ringParamIds[] = { "mod1_src", "mod1_dst", "mod1_amt", "mod2_s
 constexpr size_t numRingParams = std::size (ringParamIds);
 
 constexpr float unseen = -12345.0f;
-
-float load (const std::atomic<float>* value)
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
-}
 } // namespace
 
 void CorvelleAudioProcessorEditor::libraryChanged()
@@ -101,19 +96,13 @@ void CorvelleAudioProcessorEditor::updateMeterAndCaption()
 
 bool CorvelleAudioProcessorEditor::ringParametersChanged()
 {
-    if (ringParams.size() != numRingParams)
-    {
-        ringParams.clear();
-        for (const auto* id : ringParamIds)
-            ringParams.push_back (processor.apvts.getRawParameterValue (id));
-    }
     if (ringCache.size() != numRingParams)
         ringCache.assign (numRingParams, unseen);
 
     bool changed = false;
     for (size_t i = 0; i < numRingParams; ++i)
     {
-        const float v = load (ringParams[i]);
+        const float v = plain (ringParamIds[i]);
         if (! (v == ringCache[i]))  // a NaN never equals
         {
             ringCache[i] = v;
