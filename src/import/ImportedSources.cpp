@@ -1,5 +1,6 @@
 #include "import/ImportedSources.h"
 
+#include "library/LibraryScan.h"
 #include "library/PresetIndexFile.h"
 #include "library/PresetTextScan.h"
 
@@ -33,40 +34,15 @@ bool parseMark (std::string_view text, std::uint64_t& mark)
     return true;
 }
 
-// The root element's start tag: the first tag after the declaration and any comments. The mark
-// stands among its attributes, after the name and the notes, so the head of the file holds it.
-std::string_view rootTag (std::string_view text)
+bool readMark (const juce::File& file, juce::MemoryBlock& head, std::uint64_t& mark)
 {
-    for (size_t at = text.find ('<'); at != std::string_view::npos; at = text.find ('<', at + 1))
-    {
-        if (at + 1 < text.size() && (text[at + 1] == '?' || text[at + 1] == '!'))
-            continue;
-        const size_t end = text.find ('>', at);
-        return end == std::string_view::npos ? std::string_view() : text.substr (at, end - at);
-    }
-    return {};
-}
-
-bool readMark (const juce::File& file, std::string& head, std::uint64_t& mark)
-{
-    // The first block holds the root tag of nearly every preset; long notes take a second read, up
-    // to a bound past which a root tag is no import's.
-    constexpr size_t firstBytes = 4096, mostBytes = 65536;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    // The mark stands among the root's attributes, after the name and the notes: the head of the
+    // file holds it, up to a bound past which a root tag is no import's.
+    constexpr int64_t mostBytes = 65536;
+    if (! LibraryScan::loadPrefix (file, head, mostBytes))
         return false;
-    head.resize (mostBytes);
-    size_t have = 0;
-    for (size_t want = firstBytes; have < want; want = mostBytes)
-    {
-        const int read = in.read (head.data() + have, (int) (want - have));
-        if (read <= 0)
-            break;
-        have += (size_t) read;
-        if (const auto tag = rootTag (std::string_view (head.data(), have)); ! tag.empty())
-            return parseMark (PresetTextScan::attributeValue (tag, importSourceAttribute), mark);
-    }
-    return false;
+    const auto tag = PresetTextScan::rootStartTag ({ static_cast<const char*> (head.getData()), head.getSize() });
+    return ! tag.empty() && parseMark (PresetTextScan::attributeValue (tag, importSourceAttribute), mark);
 }
 } // namespace
 
@@ -93,18 +69,19 @@ juce::String sourceMark (std::uint64_t fileKey, int index)
 void ImportedSources::collect (const juce::File& folder, const StopCheck& stop)
 {
     marks.clear();
-    if (! folder.isDirectory())
-        return;
-    std::string head;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.preset", juce::File::findFiles,
-                                                             juce::File::FollowSymlinks::no))
-    {
-        if (marks.size() >= maxPresets || (stop && stop()))
-            break;
-        std::uint64_t mark = 0;
-        if (readMark (entry.getFile(), head, mark))
-            marks.push_back (mark);
-    }
+    juce::MemoryBlock head;
+    // The library's own walk: regular files only, linked folders once, the writer's stale
+    // temporaries cleared on the way.
+    LibraryScan::visitPresetFiles (
+        folder, [this, &stop] { return marks.size() >= maxPresets || (stop && stop()); },
+        [&] (LibraryScan::FoundFile&& found)
+        {
+            const auto id = juce::String::fromUTF8 (found.id.data(), (int) found.id.size());
+            std::uint64_t mark = 0;
+            // The walk lists ".xml" presets too, which no import writes.
+            if (id.endsWithIgnoreCase (".preset") && readMark (folder.getChildFile (id), head, mark))
+                marks.push_back (mark);
+        });
     std::sort (marks.begin(), marks.end());
 }
 

@@ -54,12 +54,12 @@ bool xmlAllowedIn (const std::string& relPath)
 }
 
 
-void readFolder (DIR* dir, const Pending& folder, std::vector<Pending>& stack, std::vector<FoundFile>& found,
-                 int64_t nowSeconds, const std::atomic<bool>& cancelled)
+void readFolder (DIR* dir, const Pending& folder, std::vector<Pending>& stack, const FileVisit& visit,
+                 int64_t nowSeconds, const StopCheck& stop)
 {
     const int fd = dirfd (dir);
     const bool xmlAllowed = xmlAllowedIn (folder.relPath);
-    while (! cancelled.load())
+    while (! stop())
     {
         const dirent* d = readdir (dir);
         if (d == nullptr)
@@ -105,23 +105,22 @@ void readFolder (DIR* dir, const Pending& folder, std::vector<Pending>& stack, s
             continue;
         if (! S_ISREG (s.st_mode))  // replaced meanwhile by something that is not a plain file
             continue;
-        found.push_back ({ rel, (int64_t) s.st_size, modificationTimeMsOf (s) });
+        visit ({ rel, (int64_t) s.st_size, modificationTimeMsOf (s) });
     }
 }
 } // namespace
 
-std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomic<bool>& cancelled)
+void visitPresetFiles (const juce::File& root, const StopCheck& stop, const FileVisit& visit)
 {
-    std::vector<FoundFile> found;
     const std::string rootPath = root.getFullPathName().toStdString();
     struct stat rootStatus {};
     if (rootPath.empty() || stat (rootPath.c_str(), &rootStatus) != 0 || ! S_ISDIR (rootStatus.st_mode))
-        return found;
+        return;
 
     std::vector<Pending> stack { { rootPath, {}, 0 } };
     std::set<std::pair<dev_t, ino_t>> visited;
     const int64_t nowSeconds = (int64_t) time (nullptr);
-    while (! stack.empty() && ! cancelled.load())
+    while (! stack.empty() && ! stop())
     {
         const Pending folder = std::move (stack.back());
         stack.pop_back();
@@ -132,8 +131,14 @@ std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomi
             continue;
         std::unique_ptr<DIR, DirCloser> dir (opendir (folder.path.c_str()));
         if (dir != nullptr)
-            readFolder (dir.get(), folder, stack, found, nowSeconds, cancelled);
+            readFolder (dir.get(), folder, stack, visit, nowSeconds, stop);
     }
+}
+
+std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomic<bool>& cancelled)
+{
+    std::vector<FoundFile> found;
+    visitPresetFiles (root, [&cancelled] { return cancelled.load(); }, [&found] (FoundFile&& f) { found.push_back (std::move (f)); });
     return found;
 }
 

@@ -3,6 +3,7 @@
 #include "library/PresetLibrary.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,12 @@ constexpr int64_t maxPresetFileBytes = 16 << 20;  // a larger "preset" is not re
 // linked folders followed once each; stops early when cancelled is set. Removes the stale
 // temporaries that stopped writers left in the folders it reads (StagedFile::removeIfStale).
 std::vector<FoundFile> listPresetFiles (const juce::File& root, const std::atomic<bool>& cancelled);
+
+// The same walk handing each file to visit as it is found, so that a caller that reads the files
+// one by one holds no list; it stops early once stop() is true.
+using StopCheck = std::function<bool()>;
+using FileVisit = std::function<void (FoundFile&&)>;
+void visitPresetFiles (const juce::File& root, const StopCheck& stop, const FileVisit& visit);
 
 // Reads at most maxBytes of a regular file; false when it cannot be read or is longer.
 bool loadBounded (const juce::File& file, juce::MemoryBlock& out, int64_t maxBytes);

@@ -263,6 +263,42 @@ void computeFeatures (const P& p, std::array<uint8_t, 12>& fp, uint8_t& flags)
     if (p[P::amp_velocity] >= 0.5f)
         flags |= 16;
 }
+std::string_view rootStartTag (std::string_view text)
+{
+    size_t p = 0;
+    while ((p = text.find ('<', p)) != std::string_view::npos)
+    {
+        if (text.compare (p, 4, "<!--") == 0)
+        {
+            const auto end = text.find ("-->", p + 4);
+            if (end == std::string_view::npos)
+                return {};
+            p = end + 3;
+            continue;
+        }
+        if (p + 1 < text.size() && (text[p + 1] == '?' || text[p + 1] == '!'))
+        {
+            const auto end = text.find ('>', p);
+            if (end == std::string_view::npos)
+                return {};
+            p = end + 1;
+            continue;
+        }
+        char quote = 0;
+        for (size_t q = p + 1; q < text.size(); ++q)
+        {
+            const char c = text[q];
+            if (quote != 0)
+                quote = c == quote ? 0 : quote;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '>')
+                return text.substr (p, q - p);
+        }
+        return {};
+    }
+    return {};
+}
 } // namespace PresetTextScan
 
 namespace

@@ -49,6 +49,12 @@ struct ParamValues
 // the tag's start or after a blank, tab or line break, followed at once by '=' and a quote.
 std::string_view attributeValue (std::string_view tag, std::string_view attribute);
 
+// The root element's start tag at the head of a document: from its "<" to just before its closing
+// ">" (a "/" that closes an empty element included), or empty when the text holds none whole.
+// Declarations, comments and processing instructions before it are skipped, and a ">" inside a
+// quoted value does not end it.
+std::string_view rootStartTag (std::string_view text);
+
 // Reads a value text the way strtod does (leading blanks, longest valid prefix, 0 when none),
 // always with '.' as the decimal point. False when the number is not finite as a float: such a
 // value counts as absent.
