@@ -3,6 +3,8 @@
 #include "import/ImportStop.h"
 #include "import/ImportText.h"
 
+#include <array>
+
 namespace PresetImport
 {
 namespace
@@ -13,6 +15,27 @@ constexpr juce::uint32 localSignature = 0x04034b50;
 
 juce::uint32 u16 (const unsigned char* p) noexcept { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); }
 juce::uint32 u32 (const unsigned char* p) noexcept { return u16 (p) | (u16 (p + 2) << 16); }
+
+// The zip format's CRC-32 (reflected, polynomial 0xEDB88320).
+juce::uint32 crc32 (const void* data, size_t size) noexcept
+{
+    static const auto table = []
+    {
+        std::array<juce::uint32, 256> t {};
+        for (juce::uint32 i = 0; i < 256; ++i)
+        {
+            auto c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) != 0 ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    juce::uint32 c = 0xffffffffu;
+    for (const auto* p = static_cast<const unsigned char*> (data); size-- > 0; ++p)
+        c = table[(c ^ *p) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
 } // namespace
 
 ZipArchive::ZipArchive (const void* data, size_t numBytes)
@@ -47,7 +70,7 @@ void ZipArchive::parseCentralDirectory()
             break;
         entries.push_back ({ textFromBytes (bytes + pos + 46, nameLength), (juce::int64) u32 (bytes + pos + 24),
                              (juce::int64) u32 (bytes + pos + 20), (juce::int64) u32 (bytes + pos + 42),
-                             (int) u16 (bytes + pos + 10) });
+                             (int) u16 (bytes + pos + 10), u32 (bytes + pos + 16) });
         pos += recordLength;
     }
     listCutShort = pos != end;
@@ -77,7 +100,7 @@ ZipArchive::Read ZipArchive::read (const Entry& entry, juce::int64 limit, Inflat
             return Read::budgetEnded;
         }
         out.append (data, compressed);
-        return Read::ok;
+        return crc32 (data, compressed) == entry.crc ? Read::ok : Read::unreadable;
     }
     if (entry.method != 8)
         return Read::unreadable;
@@ -109,6 +132,6 @@ ZipArchive::Read ZipArchive::read (const Entry& entry, juce::int64 limit, Inflat
             return Read::ratioExceeded;
     }
     out.setSize (produced);
-    return Read::ok;
+    return crc32 (out.getData(), produced) == entry.crc ? Read::ok : Read::unreadable;
 }
 } // namespace PresetImport

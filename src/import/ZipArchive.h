@@ -27,6 +27,7 @@ public:
         juce::int64 compressedSize;
         juce::int64 localHeader;    // offset of the entry's local header
         int method;                 // 0 stored, 8 deflated
+        juce::uint32 crc = 0;       // CRC-32 of the uncompressed bytes
     };
 
     enum class Read
@@ -35,7 +36,7 @@ public:
         tooLarge,    // more than the limit arrived
         ratioExceeded,
         budgetEnded,
-        unreadable,  // damaged or an unsupported compression method
+        unreadable,  // damaged (its bytes fail the entry's checksum) or an unsupported compression method
         stopped      // the import run is being stopped (importStopRequested)
     };
 
@@ -53,7 +54,9 @@ public:
     // missing from getEntries().
     bool isListCutShort() const noexcept { return listCutShort; }
 
-    // Reads at most limit + 1 bytes of the entry, charging each inflated byte to the budget.
+    // Reads at most limit + 1 bytes of the entry, charging each inflated byte to the budget. An
+    // entry read whole must match its CRC-32: a damaged one would otherwise arrive as a changed or
+    // shortened file (the inflater ends quietly at broken data), and be imported as another sound.
     Read read (const Entry& entry, juce::int64 limit, InflationBudget& budget, juce::MemoryBlock& out) const;
 
 private:

@@ -109,12 +109,31 @@ juce::MemoryBlock repeatOnlyEntry (const juce::MemoryBlock& one, int times)
     return repeatFirstEntry (one, times);
 }
 
-void declareSize (juce::MemoryBlock& b, int index, juce::uint32 size)
+namespace
+{
+// Where the index-th record of the central directory starts.
+size_t directoryRecord (const juce::MemoryBlock& b, int index)
 {
     size_t at = u32 (b, endRecord (b) + 16);
     for (int i = 0; i < index; ++i)
         at += 46 + (u32 (b, at + 28) & 0xffff) + (u32 (b, at + 30) & 0xffff) + (u32 (b, at + 32) & 0xffff);
-    put32 (b, at + 24, size);
+    return at;
+}
+} // namespace
+
+void declareSize (juce::MemoryBlock& b, int index, juce::uint32 size)
+{
+    put32 (b, directoryRecord (b, index) + 24, size);
+}
+
+void damageEntry (juce::MemoryBlock& b, int index, int at)
+{
+    const size_t record = directoryRecord (b, index);
+    const size_t local = u32 (b, record + 42), compressed = u32 (b, record + 20);
+    const size_t data = local + 30 + (u32 (b, local + 26) & 0xffff) + (u32 (b, local + 26) >> 16);
+    const auto offset = at >= 0 ? (size_t) at : compressed - (size_t) -at;
+    ASSERT_LT (offset, compressed) << "no such byte in the entry";
+    static_cast<char*> (b.getData())[data + offset] ^= 1;
 }
 
 juce::MemoryBlock bytesOf (const juce::String& text)

@@ -27,6 +27,9 @@ juce::MemoryBlock repeatFirstEntry (const juce::MemoryBlock& archive, int times)
 
 // Rewrites the uncompressed size that the central directory declares for entry `index`.
 void declareSize (juce::MemoryBlock& zipBytes, int index, juce::uint32 size);
+// Flips the lowest bit of one byte of the index-th entry's stored data, `at` bytes from its start
+// (from its end when `at` is negative); its checksum then no longer matches.
+void damageEntry (juce::MemoryBlock& zipBytes, int index, int at);
 
 juce::MemoryBlock bytesOf (const juce::String& text);
 juce::MemoryBlock zeros (size_t size);

@@ -105,6 +105,41 @@ TEST (ImportFrontEnd, ArchiveEntriesAndTheirMessages)
     }
 }
 
+TEST (ImportFrontEnd, AnArchiveEntryWhoseBytesFailItsChecksumIsLeftOutNotImported)
+{
+    // A changed byte of a stored entry, or damaged data near the end of a deflated one, inflated
+    // quietly into another sound or a shortened file and was imported without a word.
+    const auto padded = divaPreset (1, 2, 0) + juce::String::repeatedString ("#cm=Unused\nValue=1\n", 200);
+    const struct
+    {
+        const char* what;
+        int level;
+        int at; // from the data's end when negative
+    } cases[] = { { "stored, a value's digit", 0, 60 },
+                  { "stored, the last byte", 0, -1 },
+                  { "deflated, near the end", 6, -12 },
+                  { "deflated, in the middle", 6, 40 } };
+    for (const auto& c : cases)
+    {
+        auto pack = zip ({ { "Bank/Damaged.h2p", bytesOf (padded), c.level }, { "Bank/Good.h2p", diva(), c.level } });
+        damageEntry (pack, 0, c.at);
+
+        const ZipArchive damaged (pack.getData(), pack.getSize());
+        InflationBudget budget { 1 << 20, false };
+        juce::MemoryBlock out;
+        EXPECT_EQ (damaged.read (damaged.getEntries()[0], 1 << 20, budget, out), ZipArchive::Read::unreadable) << c.what;
+        EXPECT_EQ (damaged.read (damaged.getEntries()[1], 1 << 20, budget, out), ZipArchive::Read::ok) << c.what;
+        EXPECT_EQ (out, diva()) << c.what;
+
+        const auto o = run ("Pack.zip", pack);
+        EXPECT_TRUE (o.ok) << c.what;
+        ASSERT_EQ (o.patches.size(), 1u) << c.what;
+        EXPECT_EQ (o.patches[0].name, "Good");
+        EXPECT_EQ (o.leftOut, juce::StringArray ({ "Pack.zip/Bank/Damaged.h2p: cannot unpack (damaged, or packed in an unsupported way)" }))
+            << c.what;
+    }
+}
+
 TEST (ImportFrontEnd, AnArchiveWhoseListOfEntriesBreaksOffSaysSo)
 {
     // The second of three directory records is damaged: the first entry is read, and the archive
