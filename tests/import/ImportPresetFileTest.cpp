@@ -1,6 +1,7 @@
 // The preset files an import writes: safe names inside the import folder, numbered names beside a
 // different preset, nothing for an identical one, documents the plug-in loads, no partial files.
 #include "common/FileSizeLimit.h"
+#include "common/FuzzSeeds.h"
 #include "ImportTestKit.h"
 #include "import/ImportPresetFile.h"
 #include "library/PresetLibrary.h"
@@ -179,6 +180,7 @@ TEST_F (PresetFiles, TheDocumentLoadsInThePlugIn)
     ASSERT_EQ (write (j, file), PresetWrite::written);
 
     const auto text = file.loadFileAsString();
+    tw::test::saveSeed ("ImportedSourcesFuzzer", text);
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     auto xml = juce::XmlDocument::parse (text);
     ASSERT_NE (xml, nullptr);

@@ -3,6 +3,7 @@
 // writes loads in the plug-in under a valid name, and a second import of the same library knows
 // every sound before it renders it: it writes nothing and counts each as already imported.
 #include "ImportTestKit.h"
+#include "common/FuzzSeeds.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportText.h"
 #include "import/ImportedSources.h"
@@ -247,6 +248,7 @@ TEST (ImportedSources, MarksAreReadFromEveryPresetInTheTreeAndNothingElse)
         const auto file = folder.getChildFile (f.path);
         file.getParentDirectory().createDirectory();
         ASSERT_TRUE (file.replaceWithText (f.text));
+        tw::test::saveSeed ("ImportedSourcesFuzzer", f.text);
     }
 
     ImportedSources sources;
