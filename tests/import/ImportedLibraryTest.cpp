@@ -79,7 +79,10 @@ struct ImportedLibrary : ::testing::Test
     {
         const auto f = in.getChildFile (relativePath);
         f.getParentDirectory().createDirectory();
-        ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+        // Written in place: a temporary beside a 245-byte name would pass the name limit, and
+        // writing no bytes would delete the file.
+        ASSERT_TRUE (f.deleteFile() && f.create());
+        ASSERT_TRUE (bytes.isEmpty() || f.appendData (bytes.getData(), bytes.getSize()));
     }
     void put (const juce::String& relativePath, const juce::String& text) { put (relativePath, importfixture::bytesOf (text)); }
 
@@ -265,4 +268,114 @@ TEST (ImportedSources, MarksAreReadFromEveryPresetInTheTreeAndNothingElse)
                               sourceFileKey ("Pad.h2p", "Bank", importfixture::bytesOf ("#AM=Divb")),
                               sourceFileKey ("Pad.h2pB", "ank", bytes) })
         EXPECT_NE (other, key);
+}
+
+// A generated library of every kind a user brings: loose presets, zips with placeholders, an entry
+// over the size limit and a damaged one, escaped and long clashing names, repeats, broken files.
+// Every preset offered is written or counted under its reason, in the first run and the second.
+TEST_F (ImportedLibrary, EveryOfferedPresetIsWrittenOrCountedWithItsReason)
+{
+    using importfixture::bytesOf;
+    using importfixture::zip;
+    const auto diva = [] (int i, int attack)
+    {
+        return bytesOf (importfixture::divaText ("#cm=OSC\nModel=" + juce::String (i % 5) + "\nVol1=80\nVol2=60\n#cm=VCF1\nModel="
+                                                 + juce::String ((i / 5) % 5) + "\nFreq=" + juce::String (30 + i / 25)
+                                                 + "\nRes=20\n#cm=ENV1\nAtk=" + juce::String (attack) + "\nDec=40\nSus=80\nRel=30\n"));
+    };
+    int offered = 0, inFailedFiles = 0;
+    constexpr int loose = 150;
+    for (int i = 0; i < loose; ++i, ++offered)
+        put ("Diva/Preset " + juce::String (i) + ".h2p", diva (i, 5));
+
+    std::vector<importfixture::ZipItem> holders;
+    for (int i = 0; i < 20; ++i)
+        holders.push_back ({ "Holders/Sound " + juce::String (i) + ".h2p", diva (i, 50) });
+    for (const auto* name : { "Init", "-------", "Thanks!" })
+        holders.push_back ({ "Holders/" + juce::String (name) + ".h2p", diva (7, 60) });
+    holders.push_back ({ "Holders/readme.txt", bytesOf ("not a preset") });
+    put ("Zips/Placeholders.zip", zip (holders));
+    offered += 23;
+
+    std::vector<importfixture::ZipItem> sized { { "Big/Huge.h2p", diva (0, 70) } };
+    for (int i = 0; i < 10; ++i)
+        sized.push_back ({ "Big/Big " + juce::String (i) + ".h2p", diva (i, 71) });
+    auto oversize = zip (sized);
+    importfixture::declareSize (oversize, 0, 70u << 20);
+    put ("Zips/Oversize.zip", oversize);
+    offered += 11;
+
+    std::vector<importfixture::ZipItem> tens;
+    for (int i = 0; i < 10; ++i)
+        tens.push_back ({ "Dmg/Dmg " + juce::String (i) + ".h2p", diva (i, 72) });
+    auto damaged = zip (tens);
+    importfixture::damageEntry (damaged, 3, -4);
+    put ("Zips/Damaged.zip", damaged);
+    offered += 10;
+    const auto whole = zip (tens);
+    put ("Zips/Truncated.zip", juce::MemoryBlock (whole.getData(), whole.getSize() / 2));
+    offered += 10;
+    inFailedFiles += 10;
+
+    for (int i = 0; i < 3; ++i, ++offered)
+        put ("Serum/wave" + juce::String (i) + ".SerumPreset",
+             serumNamed ("{\"presetName\": \"\\ud83c\\udf0a Wave " + juce::String (i) + "\"}", 0.01 + 0.01 * i));
+    put ("Serum/half.SerumPreset", serumNamed ("{\"presetName\": \"Lone \\ud83c Half\"}", 0.2));
+    ++offered;
+
+    const auto serum = serumNamed ("{\"presetName\": \"Cut Short\"}", 0.3);
+    const struct
+    {
+        const char* path;
+        juce::MemoryBlock bytes;
+    } broken[] = { { "Broken/garbage.h2p", bytesOf ("\x01\x02 no preset here") },
+                   { "Broken/empty.h2p", bytesOf ("") },
+                   { "Broken/cut.SerumPreset", juce::MemoryBlock (serum.getData(), serum.getSize() - 7) },
+                   { "Broken/notzip.zip", bytesOf ("PK\x03\x04 this is no archive at all") } };
+    for (const auto& b : broken)
+    {
+        put (b.path, b.bytes);
+        ++offered;
+        ++inFailedFiles;
+    }
+
+    // Names of 80 CJK characters that all cut to the same file name.
+    juce::String cjk;
+    for (int k = 0; k < 80; ++k)
+        cjk += juce::String::charToString ((juce::juce_wchar) (0x4e00 + 37 * k % 2000));
+    for (int k = 0; k < 3; ++k, ++offered)
+        put ("Long/" + cjk + juce::String::charToString ((juce::juce_wchar) ('A' + k)) + ".h2p", diva (k, 80));
+
+    // The same sounds under the same names once more.
+    for (int i = 0; i < 2; ++i, ++offered)
+        put ("Repeats/Preset " + juce::String (i) + ".h2p", diva (i, 5));
+
+    const auto account = [&] (const Summary& s)
+    {
+        EXPECT_EQ (s.presetsImported + s.presetsFailed + s.leftOutCount + s.duplicates + s.placeholders + s.alreadyImported
+                       + inFailedFiles,
+                   offered);
+        EXPECT_EQ (s.filesFailed, 5) << s.failures.joinIntoString ("\n");
+        EXPECT_EQ (s.failures.size(), 5);
+        EXPECT_EQ (s.placeholders, 3);
+        EXPECT_EQ (s.duplicates, 2);
+        EXPECT_EQ (s.leftOut, juce::StringArray ({ "Damaged.zip/Dmg/Dmg 3.h2p: cannot unpack (damaged, or packed in an unsupported way)",
+                                                   "Oversize.zip/Big/Huge.h2p: file too large (70 MB)" }))
+            << s.leftOut.joinIntoString ("\n");
+        EXPECT_EQ (s.leftOutCount, 2);
+        EXPECT_EQ (s.presetsFailed, 0);
+    };
+    const auto first = run (in);
+    account (first);
+    EXPECT_EQ (first.presetsImported, loose + 20 + 10 + 9 + 4 + 3);
+    EXPECT_EQ (presets().size(), first.presetsImported);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE (out.getChildFile ("Imported/Diva/Long/" + cjk + (k == 0 ? juce::String() : " " + juce::String (k + 1)) + ".preset")
+                         .existsAsFile()) << k;
+
+    const auto second = run (in);
+    account (second);
+    EXPECT_EQ (second.presetsImported, 0);
+    EXPECT_EQ (second.alreadyImported, first.presetsImported);
+    EXPECT_FALSE (rendered);
 }
