@@ -30,7 +30,7 @@ std::vector<juce::Rectangle<int>> fitControlLabelBoxes (const std::vector<juce::
 int captionGap (float s)
 {
     const float designHeight = 9.5f * s;  // the captions' text height in design units
-    const float drawnHeight = UiTheme::font (designHeight).getHeight();
+    const float drawnHeight = juce::jmax (UiTheme::minimumFontHeight, designHeight);
     const int designGap = juce::jmax (2, juce::roundToInt (4.0f * s));
     if (drawnHeight <= designHeight)
         return designGap;

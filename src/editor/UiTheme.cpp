@@ -84,7 +84,7 @@ juce::Typeface::Ptr typefaceForFont (const juce::Font& f)
 juce::Font font (float height, const char* style, float kerning)
 {
     juce::Font f (typeface (style));
-    f.setHeight (juce::jmax (9.0f, height));
+    f.setHeight (juce::jmax (minimumFontHeight, height));
     f.setExtraKerningFactor (kerning);
     f.setHorizontalScale (1.0f);
     return f;

@@ -58,7 +58,10 @@ juce::Typeface::Ptr typeface (const juce::String& style);
 // and feel returns it from getTypefaceForFont, so fonts made by name find the bundled faces too.
 juce::Typeface::Ptr typefaceForFont (const juce::Font& font);
 
-// A font of the theme's family in a design style; heights below 9 are raised to 9.
+// The smallest height font() makes: the smallest legible at any window size.
+inline constexpr float minimumFontHeight = 9.0f;
+
+// A font of the theme's family in a design style; heights below minimumFontHeight are raised to it.
 juce::Font font (float height, const char* style = "Regular", float kerning = 0.0f);
 
 // Fits text into maxWidth: first with the kerning, then without, then squeezed horizontally,
