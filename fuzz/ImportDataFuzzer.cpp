@@ -6,7 +6,6 @@
 #include "import/ImportFrontEnd.h"
 #include "import/ImportNames.h"
 #include "import/ImportPresetFile.h"
-#include "import/ImportText.h"
 #include "processor/UntrustedXml.h"
 
 #include <cstdint>
@@ -17,7 +16,7 @@ namespace
 bool validUtf8 (const juce::String& s)
 {
     const char* bytes = s.toRawUTF8();
-    return PresetImport::isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), std::strlen (bytes));
+    return Corvelle::isValidUtf8 (bytes, std::strlen (bytes));
 }
 
 void checkNamePath (const PresetImport::Patch& patch)

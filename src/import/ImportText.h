@@ -14,7 +14,4 @@ juce::String cutText (const juce::String& text, int maxCharacters);
 // The longest preset name an import keeps, and the longest piece of a file's text in a note.
 constexpr int maxImportNameLength = 256;
 constexpr int maxNoteTextLength = 64;
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8 (const unsigned char* data, size_t size) noexcept;
 } // namespace PresetImport

@@ -1,6 +1,6 @@
 // The run's rules for names: numbering prefixes go, placeholders are recognised, repeats hash alike.
 #include "import/ImportNames.h"
-#include "import/ImportText.h"
+#include "processor/UntrustedXml.h"
 
 #include <cstring>
 
@@ -87,6 +87,6 @@ TEST (ImportNames, NamesArePrintableWhateverTheyArriveAs)
         const auto clean = cleanImportName (c.raw);
         EXPECT_EQ (clean, c.clean) << c.clean;
         const char* bytes = clean.toRawUTF8();
-        EXPECT_TRUE (isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), std::strlen (bytes))) << c.clean;
+        EXPECT_TRUE (Corvelle::isValidUtf8 (bytes, std::strlen (bytes))) << c.clean;
     }
 }

@@ -5,10 +5,10 @@
 #include "ImportTestKit.h"
 #include "common/FuzzSeeds.h"
 #include "import/ImportFixtures.h"
-#include "import/ImportText.h"
 #include "import/ImportedSources.h"
 #include "import/SerumFixtures.h"
 #include "import/SpireFixtures.h"
+#include "processor/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ const juce::String replacement = juce::String (juce::CharPointer_UTF8 ("\xef\xbf
 bool validUtf8 (const juce::String& s)
 {
     const char* bytes = s.toRawUTF8();
-    return PresetImport::isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), std::strlen (bytes));
+    return Corvelle::isValidUtf8 (bytes, std::strlen (bytes));
 }
 
 bool hasControlCharacter (const juce::String& s)

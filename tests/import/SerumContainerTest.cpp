@@ -1,10 +1,10 @@
 #include "common/FuzzSeeds.h"
 #include "import/Cbor.h"
 #include "import/ImportFixtures.h"
-#include "import/ImportText.h"
 #include "import/SerumContainer.h"
 #include "import/SerumFixtures.h"
 #include "import/SpireFixtures.h"
+#include "processor/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +212,6 @@ TEST (SerumContainer, EscapedNamesDecodeToValidText)
         ASSERT_EQ (r.patches.size(), 1u);
         EXPECT_EQ (r.patches[0].name, c.name) << c.escaped;
         const char* bytes = r.patches[0].name.toRawUTF8();
-        EXPECT_TRUE (isValidUtf8 (reinterpret_cast<const unsigned char*> (bytes), std::strlen (bytes))) << c.escaped;
+        EXPECT_TRUE (Corvelle::isValidUtf8 (bytes, std::strlen (bytes))) << c.escaped;
     }
 }
