@@ -72,6 +72,7 @@ void CorvelleAudioProcessorEditor::toggleNoteSync (const char* parameterId, int&
 void CorvelleAudioProcessorEditor::updateLfoSyncUi()
 {
     const char* const ids[] = { "lfo_sync", "lfo2_sync" };
+    bool swapped = false;
     for (size_t i = 0; i < 2; ++i)
     {
         const int c = choiceOf (ids[i]);
@@ -81,8 +82,12 @@ void CorvelleAudioProcessorEditor::updateLfoSyncUi()
         lfoSyncButtons[i].setTooltip (c >= 1 ? "LFO " + n + " follows the host tempo (" + noteName (c)
                                                    + "). Click for a free rate in Hz."
                                              : "Sync LFO " + n + " to the host tempo (note values)");
-        repaintClipped (lfoScreenAreas[i].expanded (juce::roundToInt (4.0f * scaleFactor)));
+        swapped = true;
     }
+    // The knobs repaint themselves as they show or hide; the window draws the LFO graph's rate text
+    // and the knobs' captions, which the live layer records again and repaints.
+    if (swapped)
+        repaintLiveChanges (! isBrowserShowing());
     updateTempoSyncUi();
 }
 
