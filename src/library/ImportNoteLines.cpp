@@ -2,7 +2,6 @@
 
 #include "library/LibraryScan.h"
 #include "library/PresetTextScan.h"
-#include "processor/UntrustedXml.h"
 
 namespace ImportNoteLines
 {
@@ -22,15 +21,9 @@ juce::StringArray split (const juce::String& importNote)
 
 juce::StringArray readFromText (const char* data, size_t size)
 {
-    // The start tag alone, closed as an empty element ("<ROOT a='1'/>"): the rest may be cut off.
-    std::string tag (PresetTextScan::rootStartTag ({ data, size }));
-    if (tag.empty())
-        return {};
-    if (tag.back() == '/')
-        tag.pop_back();
-    tag += "/>";
-    const auto root = Corvelle::parseUntrustedXml (tag.data(), tag.size());
-    return root != nullptr ? split (root->getStringAttribute ("importNote")) : juce::StringArray();
+    // The start tag alone: the rest may be cut off.
+    const auto tag = PresetTextScan::rootStartTag ({ data, size });
+    return tag.empty() ? juce::StringArray() : split (PresetTextScan::attributeText (tag, "importNote"));
 }
 
 juce::StringArray read (const juce::File& file)

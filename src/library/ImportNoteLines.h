@@ -8,8 +8,8 @@ namespace ImportNoteLines
 // Splits at ";", trims, drops empty pieces and starts each line with a capital letter.
 juce::StringArray split (const juce::String& importNote);
 
-// The lines of the file's root element only; none when the file cannot be read or its start tag
-// does not parse. Reads at most the file's first 64 KiB.
+// The lines of the file's root element only, read by the preset text scan's reader of start tags;
+// none when the file cannot be read or its start tag has no end. Reads at most the file's first 64 KiB.
 juce::StringArray read (const juce::File& file);
 
 // The same for the first bytes of a document.

@@ -35,26 +35,97 @@ int ParamValues::lookup (std::string_view id)
     return it == ids.end() ? -1 : it->second;
 }
 
+namespace
+{
+bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isQuote (char c) noexcept { return c == '"' || c == '\''; }
+
+// A name (of the element or an attribute), or an unquoted value: up to a blank, '=', a quote, '/'
+// or '>'.
+size_t wordEnd (std::string_view text, size_t from) noexcept
+{
+    while (from < text.size() && ! isBlank (text[from]) && ! isQuote (text[from]) && text[from] != '='
+           && text[from] != '/' && text[from] != '>')
+        ++from;
+    return from;
+}
+} // namespace
+
+TagReader::TagReader (std::string_view tagText) : text (tagText)
+{
+    if (! text.empty() && text[0] == '<')
+        pos = wordEnd (text, 1);
+}
+
+bool TagReader::next (Attribute& out)
+{
+    while (! done)
+    {
+        while (pos < text.size() && (isBlank (text[pos]) || text[pos] == '/'))
+            ++pos;
+        if (pos >= text.size() || text[pos] == '>')
+        {
+            closedAt = pos < text.size() ? pos : std::string_view::npos;
+            done = true;
+            break;
+        }
+        // A name (possibly none, before a stray '=' or quote), then '=' and its value when they follow.
+        const size_t nameStart = pos;
+        pos = wordEnd (text, pos);
+        const auto name = text.substr (nameStart, pos - nameStart);
+        size_t at = pos;
+        while (at < text.size() && isBlank (text[at]))
+            ++at;
+        const bool hasEquals = at < text.size() && text[at] == '=';
+        if (hasEquals)
+            for (++at; at < text.size() && isBlank (text[at]);)
+                ++at;
+        const bool quoted = at < text.size() && isQuote (text[at]) && (hasEquals || name.empty());
+        if (! quoted)
+        {
+            if (hasEquals)
+                pos = wordEnd (text, at);  // an unquoted value: no attribute, stepped over
+            if (name.empty() && ! hasEquals)
+                ++pos;  // nothing this reader knows: never stand still
+            continue;
+        }
+        const size_t close = text.find (text[at], at + 1);
+        if (close == std::string_view::npos)
+        {
+            done = true;  // the rest of the text is an open value: the tag has no end here
+            break;
+        }
+        pos = close + 1;
+        if (name.empty())
+            continue;  // a quoted run that belongs to no name
+        out = { name, text.substr (at + 1, close - at - 1), hasEquals && at == nameStart + name.size() + 1 };
+        return true;
+    }
+    return false;
+}
+
+size_t startTagEnd (std::string_view text, size_t open)
+{
+    TagReader reader (text.substr (open));
+    for (Attribute a; reader.next (a);)
+    {
+    }
+    return reader.end() == std::string_view::npos ? std::string_view::npos : open + reader.end();
+}
+
 std::string_view attributeValue (std::string_view tag, std::string_view attribute)
 {
-    if (attribute.empty())
-        return {};
-    for (size_t at = tag.find (attribute); at != std::string_view::npos; at = tag.find (attribute, at + 1))
-    {
-        if (at > 0 && std::strchr (" \t\n\r", tag[at - 1]) == nullptr)
-            continue;
-        const size_t eq = at + attribute.size();
-        if (eq + 1 >= tag.size() || tag[eq] != '=' || (tag[eq + 1] != '"' && tag[eq + 1] != '\''))
-            continue;
-        const size_t open = eq + 1;
-        if (open + 1 >= tag.size())
-            return {};
-        const size_t close = tag.find (tag[open], open + 1);
-        if (close == std::string_view::npos)
-            return {};
-        return tag.substr (open + 1, close - open - 1);
-    }
+    TagReader reader (tag);
+    for (Attribute a; reader.next (a);)
+        if (a.tight && a.name == attribute)
+            return a.value;
     return {};
+}
+
+juce::String attributeText (std::string_view tag, std::string_view attribute)
+{
+    const auto decoded = decodeName (attributeValue (tag, attribute));
+    return Utf8Text::toString (decoded.data(), decoded.size());
 }
 
 bool readValue (std::string_view text, float& out)
@@ -284,18 +355,8 @@ std::string_view rootStartTag (std::string_view text)
             p = end + 1;
             continue;
         }
-        char quote = 0;
-        for (size_t q = p + 1; q < text.size(); ++q)
-        {
-            const char c = text[q];
-            if (quote != 0)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-                return text.substr (p, q - p);
-        }
-        return {};
+        const size_t end = startTagEnd (text, p);
+        return end == std::string_view::npos ? std::string_view() : text.substr (p, end - p);
     }
     return {};
 }
@@ -330,12 +391,12 @@ bool PresetLibrary::parsePresetText (const char* data, size_t size, juce::String
     const size_t rootStart = findTag (text, 0, "PARAMETERS");
     if (rootStart == std::string_view::npos)
         return false;
-    const size_t rootEnd = text.find ('>', rootStart);
+    // The tags end where the reader of their attributes ends them: a ">" inside a value does not.
+    const size_t rootEnd = startTagEnd (text, rootStart);
     if (rootEnd == std::string_view::npos)
         return false;
 
-    const std::string decoded = decodeName (attributeValue (text.substr (rootStart, rootEnd - rootStart), "presetName"));
-    name = Utf8Text::toString (decoded.data(), decoded.size()).trim();
+    name = attributeText (text.substr (rootStart, rootEnd - rootStart), "presetName").trim();
 
     ParamValues values;
     for (size_t pos = rootEnd; size - pos >= 7;)
@@ -343,7 +404,7 @@ bool PresetLibrary::parsePresetText (const char* data, size_t size, juce::String
         const size_t start = findTag (text, pos, "PARAM ");
         if (start == std::string_view::npos)
             break;
-        const size_t end = text.find ('>', start);
+        const size_t end = startTagEnd (text, start);
         if (end == std::string_view::npos)
             break;
         const auto tag = text.substr (start, end - start);

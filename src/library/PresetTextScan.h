@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -45,9 +47,46 @@ struct ParamValues
     bool hasEnvSemis = false;  // a PARAM element for filter_env_semis was read
 };
 
-// The raw value of an attribute inside one tag's text, empty when absent. The name counts only at
-// the tag's start or after a blank, tab or line break, followed at once by '=' and a quote.
+// One attribute of a start tag as written: its name and its raw value (between its quotes, character
+// references not decoded). tight: '=' and the opening quote follow the name at once.
+struct Attribute
+{
+    std::string_view name, value;
+    bool tight = false;
+};
+
+// Reads a start tag attribute by attribute. Every quoted run is one value and is stepped over whole,
+// so no text inside a value (another attribute's name, a quote of the other kind, a ">") can read as
+// an attribute or end the tag. The text starts at the tag's "<" (the element's name is skipped) or
+// is a bare list of attributes; the tag ends at the first ">" outside quotes or with the text.
+class TagReader
+{
+public:
+    explicit TagReader (std::string_view tagText);
+
+    // The next attribute that has a quoted value; false at the tag's end, or when a value's quote
+    // is never closed (the rest of the text is that value, cut off).
+    bool next (Attribute& out);
+    // Once next() is false: the position of the tag's closing ">" in the text, or npos when the
+    // text ended first (inside the tag or inside an open quote).
+    size_t end() const noexcept { return closedAt; }
+
+private:
+    std::string_view text;
+    size_t pos = 0, closedAt = std::string_view::npos;
+    bool done = false;
+};
+
+// Position of the ">" that closes the start tag whose "<" is at text[open], or npos when the text
+// ends first. A ">" inside a quoted value does not close it.
+size_t startTagEnd (std::string_view text, size_t open);
+
+// The raw value of the first attribute of that name (compared exactly) in one start tag's text,
+// written with '=' and a quote right after the name; empty when absent or cut off.
 std::string_view attributeValue (std::string_view tag, std::string_view attribute);
+
+// The same value with its character references decoded (decodeName), as text.
+juce::String attributeText (std::string_view tag, std::string_view attribute);
 
 // The root element's start tag at the head of a document: from its "<" to just before its closing
 // ">" (a "/" that closes an empty element included), or empty when the text holds none whole.
@@ -63,6 +102,6 @@ bool readValue (std::string_view text, float& out);
 // The twelve fingerprint bytes and the flag bits of a value set.
 void computeFeatures (const ParamValues& p, std::array<uint8_t, 12>& fingerprint, uint8_t& flags);
 
-// The presetName attribute's value with its character references decoded, as UTF-8 bytes.
+// An attribute's raw value with its character references decoded, as UTF-8 bytes.
 std::string decodeName (std::string_view raw);
 }

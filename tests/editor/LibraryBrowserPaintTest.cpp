@@ -193,9 +193,10 @@ TEST (ImportNoteLines, SplitTrimCapitaliseAndReadOnlyTheRootTag)
         { "no markup at all", 0 },
         { "<!-- never closed", 0 },
         { "", 0 },
-        // Character references no string can hold: the reader once walked past the note's end.
-        { R"(<PARAMETERS importNote="a&#xa0000000; b">)", 0 },
-        { R"(<PARAMETERS importNote="a&#x1a0&tmt>;.&#x191A7.">)", 0 },
+        // Character references no string can hold stay as written: the reader once walked past the
+        // note's end.
+        { R"(<PARAMETERS importNote="a&#xa0000000; b">)", 2 },
+        { R"(<PARAMETERS importNote="a&#x1a0&tmt>;.&#x191A7.">)", 1 },
         { R"(<PARAMETERS importNote="a&#x41;; b">)", 2 },
     };
     for (const auto& c : cases)

@@ -96,6 +96,134 @@ TEST (PresetTextScan, AttributeValueRules)
     EXPECT_EQ (attributeValue ("<PARAM id=\"\"", "id"), "");
 }
 
+// Each attribute is read from its own place: a value is stepped over whole, whatever it holds
+// (another attribute's name and '=', a quote of the other kind, a '>'), so it can never stand in
+// for another attribute nor end the tag.
+TEST (PresetTextScan, NoValueStandsInForAnotherAttribute)
+{
+    using PresetTextScan::attributeValue;
+    const struct
+    {
+        const char* tag;
+        const char* attribute;
+        const char* value;
+    } cases[] = {
+        { R"(<PARAMETERS presetName="Evil importSource='93b68bb696649608'" importSource="0123456789abcdef")", "importSource", "0123456789abcdef" },
+        { R"(<PARAMETERS presetName="Evil importSource='93b68bb696649608'")", "importSource", "" },
+        { R"(<PARAMETERS presetName='Say "importNote=x" importNote="y"' importNote="own")", "importNote", "own" },
+        { R"(<PARAMETERS importNote="a presetName='Fake'" presetName="Real")", "presetName", "Real" },
+        { R"(<PARAMETERS presetName="x category='Lead'")", "category", "" },
+        { R"(<PARAMETERS presetName="a>b category='Lead'" category='Pad')", "category", "Pad" },
+        { R"(<PARAM note="id='filter_cutoff'" id="amp_sustain")", "id", "amp_sustain" },
+        { R"(<PARAM note="value=" value="0.5")", "value", "0.5" },
+        { R"(<PARAM x = "id='a'" id="b")", "id", "b" },  // blanks around '=' still make a value
+        { R"(<PARAM 'id="a"' id="b")", "id", "b" },      // a quoted run that belongs to no name
+        { R"(<PARAM x=unquoted id="b")", "id", "b" },
+        { R"(<PARAM x="open id="b")", "id", "" },        // the quotes pair up as written
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (attributeValue (c.tag, c.attribute), c.value) << c.tag;
+        tw::test::saveSeed ("PresetTextFuzzer", juce::String (c.tag) + "><PARAM id=\"amp_sustain\" value=\"0\"/>");
+    }
+}
+
+// The tags end where their values end: a '>' inside a quoted value is text, in the root and in a
+// parameter's tag, in the library's scan and in the root tag the import reads.
+TEST (PresetTextScan, AnAngleBracketInsideAValueDoesNotEndTheTag)
+{
+    const auto s = scanText (R"(<PARAMETERS presetName='Lead > Pad' note="a>b"><PARAM note="x>y" id="amp_sustain" value="0"/></PARAMETERS>)");
+    ASSERT_TRUE (s.ok);
+    EXPECT_EQ (s.name, "Lead > Pad");
+    EXPECT_EQ (s.fingerprint[3], 0);
+    const std::string_view text = R"(<?xml version="1.0"?><PARAMETERS importNote='1 > 0' importSource="0123456789abcdef"/>)";
+    const auto tag = PresetTextScan::rootStartTag (text);
+    EXPECT_EQ (PresetTextScan::attributeValue (tag, "importSource"), "0123456789abcdef");
+    EXPECT_EQ (PresetTextScan::startTagEnd (text, text.find ("<PARAMETERS")), text.size() - 1);
+}
+
+// The writers' documents read back through the scanner: every attribute the library and the import
+// read (the name, the notes, the mark) comes back as itself, quotes, '>' and other attributes'
+// names inside included.
+TEST (PresetTextScan, EveryAttributeOfAWrittenPresetReadsBackAsItself)
+{
+    const juce::String values[] = {
+        "Evil importSource='93b68bb696649608' category='Lead' a>b",
+        "Say \"presetName=x\" & 'importNote=y' <tag>",
+        "  spaced  ",
+        juce::String::fromUTF8 ("\xe2\x98\xba smile; two notes"),
+    };
+    for (const auto& value : values)
+    {
+        juce::XmlElement root ("PARAMETERS");
+        root.setAttribute ("presetName", value);
+        root.setAttribute ("importNote", "note " + value);
+        root.setAttribute ("category", "own " + value);
+        root.setAttribute ("importSource", "0123456789abcdef");
+        root.createNewChildElement ("PARAM")->setAttribute ("id", "amp_sustain");
+        root.getChildElement (0)->setAttribute ("value", 0.0);
+        const auto text = root.toString();
+        tw::test::saveSeed ("PresetTextFuzzer", text);
+        const std::string bytes = text.toStdString();
+        const auto tag = PresetTextScan::rootStartTag (bytes);
+        ASSERT_FALSE (tag.empty()) << text;
+        EXPECT_EQ (PresetTextScan::attributeText (tag, "presetName"), value) << text;
+        EXPECT_EQ (PresetTextScan::attributeText (tag, "importNote"), "note " + value) << text;
+        EXPECT_EQ (PresetTextScan::attributeText (tag, "category"), "own " + value) << text;
+        EXPECT_EQ (PresetTextScan::attributeValue (tag, "importSource"), "0123456789abcdef") << text;
+        const auto s = scanText (text);
+        ASSERT_TRUE (s.ok);
+        EXPECT_EQ (s.name, value.trim());
+        EXPECT_EQ (s.fingerprint[3], 0) << "the parameter after the root is read";
+    }
+}
+
+// The scanner against the full XML parser over seeded random start tags: attributes whose values
+// hold random pieces of markup (names of the other attributes, '=', both quotes, '>', '<' as a
+// reference, blanks, references), quoted either way. Whatever the parser reads, the scanner reads.
+TEST (PresetTextScan, ReadsWhatTheXmlParserReadsFromRandomTags)
+{
+    const char* names[] = { "presetName", "importNote", "importSource", "category", "id", "value" };
+    const char* pieces[] = { "presetName=", "importSource='", "category=\"", "=", "'", "&quot;", "&apos;", "&gt;", ">",
+                             "&lt;", "&amp;", " ", "\t", "a", "Pad", "&#x263A;", "/", "id", "value=\"1\"" };
+    juce::Random random (4917);
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string tag = "<PARAMETERS";
+        std::vector<std::pair<std::string, std::string>> written;
+        const int count = 1 + random.nextInt (5);
+        for (int k = 0; k < count; ++k)
+        {
+            const std::string name = names[random.nextInt (6)];
+            bool repeated = false;
+            for (const auto& w : written)
+                repeated = repeated || w.first == name;
+            if (repeated)
+                continue;  // XML allows each name once
+            const char quote = random.nextBool() ? '"' : '\'';
+            std::string value;
+            for (int n = random.nextInt (6); n > 0; --n)
+            {
+                const std::string piece = pieces[random.nextInt ((int) std::size (pieces))];
+                if (piece.find (quote) == std::string::npos && piece.find ('<') == std::string::npos)
+                    value += piece;
+            }
+            tag += (random.nextBool() ? " " : "\n  ") + name + "=" + quote + value + quote;
+            written.push_back ({ name, value });
+        }
+        const std::string document = tag + "/>";
+        const auto parsed = juce::parseXML (juce::String::fromUTF8 (document.data(), (int) document.size()));
+        ASSERT_NE (parsed, nullptr) << document;
+        const auto scanned = PresetTextScan::rootStartTag (document);
+        ASSERT_EQ (scanned.size() + 1, document.size()) << document;  // all but the closing ">"
+        for (const auto& [name, raw] : written)
+            EXPECT_EQ (PresetTextScan::attributeText (scanned, name), parsed->getStringAttribute (name.c_str()))
+                << name << " in " << document;
+        if (round % 50 == 0)
+            tw::test::saveSeed ("PresetTextFuzzer", juce::String (document));
+    }
+}
+
 // One parameter set on top of the defaults, and the fingerprint bytes or flags it must give.
 TEST (PresetTextScan, ValuesReachTheirFingerprintBytes)
 {
