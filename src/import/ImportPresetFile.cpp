@@ -45,6 +45,7 @@ juce::String reasonFor (StagedFile::Outcome outcome)
     {
         case StagedFile::Outcome::notCreated: return "cannot create the file";
         case StagedFile::Outcome::notWritten: return "cannot write the file (disk full?)";
+        case StagedFile::Outcome::notFlushed: return "cannot flush the folder to the disk (I/O error)";
         case StagedFile::Outcome::placed:
         case StagedFile::Outcome::taken:
         case StagedFile::Outcome::notMoved: break;

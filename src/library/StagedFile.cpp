@@ -48,16 +48,24 @@ bool syncToDisk (int fd)
     return true;
 }
 
-// Makes the folder's entries (a move into it) durable. Some file systems (network and FUSE
-// mounts) cannot flush a folder and answer EINVAL or ENOTSUP; and whatever the answer, the file
-// already holds its name whole, so a write is never reported as failed from here.
-void syncFolder (const std::string& folder)
+// A flush the file system cannot do rather than one that failed: network and FUSE mounts answer
+// a folder flush so.
+bool cannotFlushHere (int error) noexcept
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Makes the folder's entries (a move into it) durable. A file system that cannot flush a folder
+// keeps the move as any write there; any other failure (EIO) means the move may not survive a
+// crash, and the write is reported as failed.
+bool syncFolder (const std::string& folder)
 {
     const int fd = open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    syncToDisk (fd);
+        return errno == EACCES || errno == EPERM;  // a folder that may be written but not read
+    const bool synced = syncToDisk (fd) || cannotFlushHere (errno);
     close (fd);
+    return synced;
 }
 
 bool isAsciiAlphanumeric (char c)
@@ -82,26 +90,37 @@ bool endsWith (const std::string& s, const std::string& suffix)
     return s.size() >= suffix.size() && s.compare (s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+int renameWithoutReplacing (const char* from, const char* to)
+{
+#if defined(RENAME_NOREPLACE)
+    return renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+using MoveCall = int (*) (const char*, const char*);
+std::atomic<MoveCall> renameCall { &renameWithoutReplacing }, linkCall { &::link };
+
 // Moves from to a name nothing holds: 0, or -1 with errno EEXIST when something holds it.
 int moveWithoutReplacing (const char* from, const char* to)
 {
-#if defined(RENAME_NOREPLACE)
-    if (renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    if (renameCall.load() (from, to) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP)
         return -1;
-#endif
     // A file system without the exclusive move (older kernels, network mounts): a hard link
     // takes a name only when it is free, too.
-    if (link (from, to) == 0)
+    if (linkCall.load() (from, to) == 0)
     {
         unlink (from);
         return 0;
     }
-    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
+    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK)
         return -1;
-    // Neither (some FAT or SMB mounts): look, then move; only another writer in the same instant
-    // can slip in between.
+    // Neither (some FAT, SMB or FUSE mounts): look, then move; only another writer in the same
+    // instant can slip in between.
     struct stat s {};
     if (lstat (to, &s) == 0)
     {
@@ -162,20 +181,15 @@ StagedFile::Outcome StagedFile::finishMove (bool moved)
         return state; // the destructor removes the temporary
     }
     tempPath.clear();
-    syncFolder (folderPath);
-    return Outcome::placed;
+    state = syncFolder (folderPath) ? Outcome::placed : Outcome::notFlushed;
+    return state;
 }
 
 bool StagedFile::isTemporaryName (const std::string& name)
 {
     const std::string prefix (tempPrefix), suffix (tempSuffix);
-    if (name.size() == prefix.size() + tempRandomLength + suffix.size())
-        return startsWith (name, prefix) && endsWith (name, suffix) && endsWithRandomPart (name, name.size() - suffix.size());
-    // Earlier versions named it after the target: ".<name>.preset.XXXXXX".
-    const std::string legacy (".preset.");
-    return name.size() > 1 + legacy.size() + tempRandomLength && name[0] == '.'
-        && name.compare (name.size() - tempRandomLength - legacy.size(), legacy.size(), legacy) == 0
-        && endsWithRandomPart (name, name.size());
+    return name.size() == prefix.size() + tempRandomLength + suffix.size() && startsWith (name, prefix)
+        && endsWith (name, suffix) && endsWithRandomPart (name, name.size() - suffix.size());
 }
 
 bool StagedFile::removeIfStale (int folderFd, const std::string& name, int64_t nowSeconds)
@@ -205,4 +219,9 @@ void StagedFile::removeStaleIn (const juce::File& folder)
 StagedFile::SyncCall StagedFile::exchangeSyncCall (SyncCall call)
 {
     return syncCall.exchange (call);
+}
+
+StagedFile::MoveCalls StagedFile::exchangeMoveCalls (MoveCalls calls)
+{
+    return { renameCall.exchange (calls.renameWithoutReplacing), linkCall.exchange (calls.link) };
 }

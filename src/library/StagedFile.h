@@ -19,7 +19,9 @@ public:
         notCreated,  // the temporary file could not be made in the folder
         notWritten,  // the bytes could not all be written and flushed (a full disk)
         notMoved,    // the temporary file could not be moved to the name
-        taken        // placeNew only: something holds the name already; it was left as it was
+        taken,       // placeNew only: something holds the name already; it was left as it was
+        notFlushed   // the file holds its name, but the folder's flush failed (EIO): the move
+                     // may not survive a crash
     };
 
     StagedFile (const juce::File& folder, const void* data, size_t size);
@@ -39,8 +41,8 @@ public:
     // Temporaries older than this are left over from a writer that was stopped (a crash, a kill):
     // no write keeps its temporary this long.
     static constexpr int staleAfterSeconds = 10 * 60;
-    // True for the names the writer gives its temporaries (and the ".<name>.preset.XXXXXX" ones of
-    // its earlier versions).
+    // True for the names the writer gives its temporaries, ".tw-XXXXXX.tmp", and no other: every
+    // other hidden file (a backup, another program's temporary) is the user's.
     static bool isTemporaryName (const std::string& name);
     // Removes the entry name of the open folder folderFd when it is the writer's temporary, a
     // regular file (a link is never followed nor removed) last written more than
@@ -53,6 +55,15 @@ public:
     // refuse some flushes; returns the one it replaces.
     using SyncCall = int (*) (int fd);
     static SyncCall exchangeSyncCall (SyncCall call);
+
+    // The calls placeNew takes a free name with: the exclusive rename (RENAME_NOREPLACE), then a
+    // hard link. Tests swap them to play mounts that have neither.
+    struct MoveCalls
+    {
+        int (*renameWithoutReplacing) (const char* from, const char* to);
+        int (*link) (const char* from, const char* to);
+    };
+    static MoveCalls exchangeMoveCalls (MoveCalls calls);
 
 private:
     Outcome finishMove (bool moved);

@@ -3,6 +3,7 @@
 #include "EditorProbe.h"
 #include "common/FileSizeLimit.h"
 #include "common/MessagePump.h"
+#include "common/RefusedFlushes.h"
 #include "editor/PresetFiles.h"
 #include "editor/WindowDialogs.h"
 
@@ -291,4 +292,21 @@ TEST_F (PresetFileCommands, ASaveThatFailsHalfwayKeepsTheOldPresetWhole)
     const auto* stored = xml->getChildByAttribute ("id", "filter_cutoff");
     ASSERT_NE (stored, nullptr);
     EXPECT_NEAR (stored->getDoubleAttribute ("value"), cutoff->convertFrom0to1 (0.25f), 0.01);
+}
+
+// The file is moved into place, but the folder's flush fails (EIO): the save may not survive a
+// crash, and the window says it could not save. A mount that cannot flush folders (EINVAL) saves.
+TEST_F (PresetFileCommands, ASaveWhoseFolderFlushFailsSaysItCouldNotSave)
+{
+    const auto file = root.getChildFile ("Flushed.preset");
+    {
+        const testkit::ScopedRefusedFlushes disk (EIO, 0);
+        EditorProbe::savePresetFile (*editor, file);
+    }
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "Could not save Flushed.preset");
+    {
+        const testkit::ScopedRefusedFlushes mount (EINVAL, 0);
+        EditorProbe::savePresetFile (*editor, file);
+    }
+    EXPECT_EQ (EditorProbe::statusMessage (*editor), "Saved Flushed");
 }

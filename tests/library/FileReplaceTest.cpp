@@ -2,6 +2,7 @@
 // finds the new file whole after a write, and the old file whole after a write that failed.
 #include "LibraryTestKit.h"
 #include "common/FileSizeLimit.h"
+#include "common/RefusedFlushes.h"
 
 #include "library/FileReplace.h"
 #include "library/LibraryUserData.h"
@@ -55,36 +56,6 @@ juce::StringArray favouritesIn (const juce::File& file)
     ids.sort (false);
     return ids;
 }
-
-// Plays a file system that refuses some flushes: the error the next flush of a folder or of a
-// file answers (0: the real flush).
-struct RefusedFlushes
-{
-    static inline std::atomic<int> folderError { 0 }, fileError { 0 }, folderFlushes { 0 };
-
-    static int flush (int fd)
-    {
-        struct stat s {};
-        const bool folder = fstat (fd, &s) == 0 && S_ISDIR (s.st_mode);
-        folderFlushes += folder ? 1 : 0;
-        if (const int e = folder ? folderError.load() : fileError.load(); e != 0)
-        {
-            errno = e;
-            return -1;
-        }
-        return fsync (fd);
-    }
-
-    RefusedFlushes (int onFolder, int onFile) : previous (StagedFile::exchangeSyncCall (&flush))
-    {
-        folderError = onFolder;
-        fileError = onFile;
-        folderFlushes = 0;
-    }
-    ~RefusedFlushes() { StagedFile::exchangeSyncCall (previous); }
-
-    StagedFile::SyncCall previous;
-};
 
 juce::String repeated (juce::juce_wchar c, int times)
 {
@@ -233,10 +204,11 @@ TEST (FileReplace, PlacingANewFileNeverReplacesWhatHoldsTheName)
     EXPECT_EQ (hidden, juce::StringArray());
 }
 
-// Network and FUSE mounts answer a folder flush with EINVAL or ENOTSUP: the file is in place whole
-// all the same. A file whose own flush fails may not be on the disk: that write fails, and the old
-// file stays.
-TEST (FileReplace, ARefusedFolderFlushIsDoneARefusedFileFlushFails)
+// Network and FUSE mounts answer a folder flush with EINVAL, ENOTSUP or EOPNOTSUPP: they cannot
+// flush a folder, and the file is in place whole as any file there. EIO is a failed flush: the move
+// may not survive a crash, so the write fails (the new file holds the name all the same). A file
+// whose own flush fails may not be on the disk: that write fails, and the old file stays.
+TEST (FileReplace, AFolderFlushTheMountCannotDoIsDoneAFailedFlushFails)
 {
     LibraryFolders folders;
     const auto folder = folders.base.getChildFile ("mount");
@@ -246,10 +218,10 @@ TEST (FileReplace, ARefusedFolderFlushIsDoneARefusedFileFlushFails)
     const struct
     {
         int onFolder, onFile;
-        bool written;
+        bool written, replaced;
     } cases[] = {
-        { EINVAL, 0, true }, { ENOTSUP, 0, true }, { EOPNOTSUPP, 0, true }, { EIO, 0, true },
-        { 0, EIO, false },   { 0, EINVAL, false }, { 0, ENOSPC, false },
+        { EINVAL, 0, true, true }, { ENOTSUP, 0, true, true }, { EOPNOTSUPP, 0, true, true }, { EIO, 0, false, true },
+        { 0, EIO, false, false },  { 0, EINVAL, false, false }, { 0, ENOSPC, false, false },
     };
     for (const auto& c : cases)
     {
@@ -257,15 +229,91 @@ TEST (FileReplace, ARefusedFolderFlushIsDoneARefusedFileFlushFails)
         bool written = false;
         int folderFlushes = 0;
         {
-            const RefusedFlushes refused (c.onFolder, c.onFile);
+            const testkit::ScopedRefusedFlushes refused (c.onFolder, c.onFile);
             written = replaceFileAtomically (target, bytes.getData(), bytes.getSize());
-            folderFlushes = RefusedFlushes::folderFlushes.load();
+            folderFlushes = testkit::ScopedRefusedFlushes::foldersFlushed();
         }
         EXPECT_EQ (written, c.written) << c.onFolder << " " << c.onFile;
-        EXPECT_EQ (folderFlushes, c.written ? 1 : 0) << c.onFolder << " " << c.onFile;
+        EXPECT_EQ (folderFlushes, c.replaced ? 1 : 0) << c.onFolder << " " << c.onFile;
         juce::MemoryBlock read;
         ASSERT_TRUE (target.loadFileAsData (read));
-        EXPECT_EQ (read == bytes, c.written) << c.onFolder << " " << c.onFile;
+        EXPECT_EQ (read == bytes, c.replaced) << c.onFolder << " " << c.onFile;
         EXPECT_EQ (othersIn (folder, target), juce::StringArray());
+    }
+
+    // A new file that takes a free name: the same answers, the same outcomes.
+    for (const auto& c : cases)
+    {
+        const auto fresh = folder.getChildFile ("New.preset");
+        fresh.deleteFile();
+        StagedFile::Outcome outcome;
+        {
+            const testkit::ScopedRefusedFlushes refused (c.onFolder, c.onFile);
+            StagedFile staged (folder, bytes.getData(), bytes.getSize());
+            outcome = staged.placeNew (fresh);
+        }
+        const auto expected = c.written ? StagedFile::Outcome::placed
+                                        : c.replaced ? StagedFile::Outcome::notFlushed : StagedFile::Outcome::notWritten;
+        EXPECT_EQ (outcome, expected) << c.onFolder << " " << c.onFile;
+        EXPECT_EQ (fresh.existsAsFile(), c.replaced) << c.onFolder << " " << c.onFile;
+    }
+}
+
+namespace
+{
+// Plays a mount that has neither the exclusive rename nor hard links, each refused with errno.
+struct NoExclusiveMoves
+{
+    static inline std::atomic<int> renameError { 0 }, linkError { 0 };
+    static int refuseRename (const char*, const char*) { errno = renameError.load(); return -1; }
+    static int refuseLink (const char*, const char*) { errno = linkError.load(); return -1; }
+
+    NoExclusiveMoves (int onRename, int onLink) : previous (StagedFile::exchangeMoveCalls ({ &refuseRename, &refuseLink }))
+    {
+        renameError = onRename;
+        linkError = onLink;
+    }
+    ~NoExclusiveMoves() { StagedFile::exchangeMoveCalls (previous); }
+
+    StagedFile::MoveCalls previous;
+};
+} // namespace
+
+// A mount that can neither rename without replacing nor link (older kernels, FAT, SMB, FUSE mounts
+// that answer ENOSYS): a new file still takes a free name, and never one that is taken. An answer
+// that is no such refusal (EACCES) fails the move and leaves nothing behind.
+TEST (FileReplace, PlacingANewFileWorksOnMountsWithoutExclusiveMovesOrLinks)
+{
+    LibraryFolders folders;
+    const auto folder = folders.base.getChildFile ("fuse");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto theirs = folder.getChildFile ("Pad.preset");
+    ASSERT_TRUE (theirs.replaceWithText ("theirs"));
+    const juce::String mine ("mine");
+    const struct
+    {
+        int onRename, onLink;
+        bool fallsBack;  // to looking before a plain rename
+    } cases[] = {
+        { EINVAL, ENOSYS, true },  { ENOSYS, EPERM, true }, { EOPNOTSUPP, ENOTSUP, true }, { ENOTSUP, EMLINK, true },
+        { EINVAL, EACCES, false }, { EACCES, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto free = folder.getChildFile ("Pad 2.preset");
+        free.deleteFile();
+        StagedFile::Outcome onTaken, onFree;
+        {
+            const NoExclusiveMoves mount (c.onRename, c.onLink);
+            StagedFile staged (folder, mine.toRawUTF8(), mine.getNumBytesAsUTF8());
+            onTaken = staged.placeNew (theirs);
+            onFree = staged.placeNew (free);
+        }
+        const bool refusals = c.fallsBack;
+        EXPECT_EQ (onTaken, refusals ? StagedFile::Outcome::taken : StagedFile::Outcome::notMoved) << c.onRename << " " << c.onLink;
+        EXPECT_EQ (onFree, refusals ? StagedFile::Outcome::placed : StagedFile::Outcome::notMoved) << c.onRename << " " << c.onLink;
+        EXPECT_EQ (theirs.loadFileAsString(), "theirs");
+        EXPECT_EQ (free.existsAsFile() ? free.loadFileAsString() : juce::String(), refusals ? mine : juce::String());
+        EXPECT_EQ (othersIn (folder, theirs), refusals ? juce::StringArray ({ "Pad 2.preset" }) : juce::StringArray());
     }
 }

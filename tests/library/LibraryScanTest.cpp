@@ -1,5 +1,6 @@
 // The walk of the presets folder: depth, file kinds, links and special files.
 #include "LibraryTestKit.h"
+#include "common/FileAge.h"
 
 #include "library/FileReplace.h"
 #include "library/StagedFile.h"
@@ -108,12 +109,7 @@ TEST (LibraryScanWalk, OversizedFilesAreNotReadIntoMemory)
 
 namespace
 {
-// Sets a file's (or a link's own) modification time to secondsAgo before now.
-bool ageBy (const juce::File& file, int secondsAgo)
-{
-    const timespec times[2] = { { time (nullptr) - secondsAgo, 0 }, { time (nullptr) - secondsAgo, 0 } };
-    return utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
+using testkit::ageBy;
 
 juce::StringArray writerTemporariesIn (const juce::File& folder)
 {
@@ -141,7 +137,9 @@ void writeUntilKilled (const juce::File& target)
 } // namespace
 
 // A writer that is stopped mid-write leaves its hidden temporary file: the scan removes the
-// writer's own temporaries once they are stale, and nothing else.
+// writer's own temporaries once they are stale, and nothing else. Every other hidden file is the
+// user's, whatever its shape: a backup, or another program's temporary (rsync's in-flight files are
+// ".<name>.XXXXXX").
 TEST (LibraryScanWalk, StaleWriterTemporariesAreRemovedAndNothingElse)
 {
     LibraryFolders folders;
@@ -154,10 +152,18 @@ TEST (LibraryScanWalk, StaleWriterTemporariesAreRemovedAndNothingElse)
     } files[] = {
         { "Imported/Spire/X/.tw-Ab12Cd.tmp", stale, true },
         { ".tw-0aZ9xY.tmp", 86400, true },
-        { "Imported/Spire/X/.Bass 00064.preset.2nvJBY", stale, true }, // an earlier version's
+        { "User/.tw-abc123.tmp", 86400, true },
         { "Imported/Spire/X/.tw-Ab12Ce.tmp", fresh, false },           // a writer may be at it
-        { "Imported/Spire/X/.Bass 00064.preset.2nvJBZ", fresh, false },
-        { ".tw-notes.tmp", 86400, false },                             // the user's own files
+        { "User/.tw-abc124.tmp", fresh, false },
+        { "Imported/Spire/X/.Bass 00064.preset.2nvJBY", stale, false }, // the user's own files
+        { "User/.My Pad.preset.backup", 86400, false },
+        { "User/.Lead.preset.old123", 86400, false },
+        { "Imported/Diva/Bank/.My Pad.preset.backup", 86400, false },
+        { "Imported/Diva/Bank/.Lead.preset.old123", 86400, false },
+        { ".My Pad.preset.backup", 86400, false },
+        { ".Lead.preset.old123", 86400, false },
+        { ".x.preset.AbC123", 86400, false },
+        { ".tw-notes.tmp", 86400, false },
         { ".tw-Ab_2Cd.tmp", 86400, false },
         { ".tw-Ab12Cd.tmp.bak", 86400, false },
         { "tw-Ab12Cd.tmp", 86400, false },
