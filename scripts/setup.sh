@@ -14,6 +14,7 @@ packages=(
   valgrind
   libhwy-dev
   xvfb xauth x11-apps x11-utils imagemagick xdotool
+  zip  # Info-ZIP, for the archives of the README's measured imports (the tests write their own)
   synthv1-lv2  # the open peer synthesizer the cost benchmarks measure against (bench/cost/)
 )
 

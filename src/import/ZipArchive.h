@@ -14,7 +14,8 @@ struct InflationBudget
     bool ended = false;
 };
 
-// A zip archive read in place from memory (stored and deflated entries, no zip64). Our own small
+// A zip archive read in place from memory (stored and deflated entries; Zip64 end records and
+// sizes, as archives of more than 65,535 entries and some tools' archives have them). Our own small
 // reader rather than the framework's: it needs each entry's compressed size to cap the
 // compression ratio, and it never hands undecoded name bytes to the string class.
 class ZipArchive
@@ -65,6 +66,15 @@ private:
     std::vector<Entry> entries;
     bool listCutShort = false;
 
+    // Where the central directory starts and where it must end: at the classic end record, or at
+    // the Zip64 end record when there is one.
+    struct Directory
+    {
+        size_t start, end;
+    };
+
     void parseCentralDirectory();
+    Directory findDirectory (size_t endRecord) const;
+    static void readZip64Extra (const unsigned char* extra, size_t length, Entry& entry);
 };
 } // namespace PresetImport

@@ -2,6 +2,7 @@
 
 #include "common/FuzzSeeds.h"
 #include "import/ImportFrontEnd.h"
+#include "import/ZipWriter.h"
 
 #include <gtest/gtest.h>
 #include "../../fuzz/ImportDataFuzzInput.h"
@@ -14,20 +15,6 @@ juce::uint32 u32 (const juce::MemoryBlock& b, size_t at)
 {
     const auto* p = static_cast<const juce::uint8*> (b.getData()) + at;
     return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
-}
-
-void put32 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
-{
-    auto* p = static_cast<juce::uint8*> (b.getData()) + at;
-    for (int i = 0; i < 4; ++i)
-        p[i] = (juce::uint8) (v >> (8 * i));
-}
-
-void put16 (juce::MemoryBlock& b, size_t at, juce::uint32 v)
-{
-    auto* p = static_cast<juce::uint8*> (b.getData()) + at;
-    p[0] = (juce::uint8) v;
-    p[1] = (juce::uint8) (v >> 8);
 }
 
 size_t endRecord (const juce::MemoryBlock& b)
@@ -326,7 +313,11 @@ FeedB=30
 ImportOutcome importBytes (const juce::String& fileName, const juce::MemoryBlock& bytes, const juce::String& bank)
 {
     ImportOutcome o;
-    const PresetImport::LeftOutTaker note = [&o] (const PresetImport::LeftOut& entry) { o.leftOut.add (entry.path + ": " + entry.reason); };
+    const PresetImport::LeftOutTaker note = [&o] (const PresetImport::LeftOut& entry)
+    {
+        o.leftOut.add (entry.path + ": " + entry.reason);
+        o.leftOutPresets += entry.presets;
+    };
     const PresetImport::ScopedLeftOutTaker noting (note);
     o.ok = PresetImport::importData (fileName, bytes, bank, o.patches, o.error);
     return o;

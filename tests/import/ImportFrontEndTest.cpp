@@ -3,6 +3,7 @@
 #include "import/SerumFixtures.h"
 #include "import/SpireFixtures.h"
 #include "import/ZipArchive.h"
+#include "import/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,35 @@ TEST (ImportFrontEnd, AnArchiveWhoseListOfEntriesBreaksOffSaysSo)
     EXPECT_TRUE (o.ok);
     EXPECT_EQ (o.patches.size(), 1u);
     EXPECT_EQ (o.leftOut, juce::StringArray ({ "Pack.zip: list of entries damaged: the entries after the first 1 cannot be found" }));
+}
+
+// Archives with Zip64 records were called damaged, and a forced one gave nothing: every preset of
+// them arrives, and nothing is left out.
+TEST (ImportFrontEnd, Zip64ArchivesImportEveryPreset)
+{
+    ZipWriter forced (ZipWriter::Zip64::likeZipFz);
+    for (int i = 0; i < 3; ++i)
+        forced.add ("Bank/Pad " + juce::String (i) + ".h2p", bytesOf (divaPreset (i, i, i)), i > 0);
+
+    ZipWriter many; // past 65,535 entries, where every writer adds the Zip64 end records
+    for (int i = 0; i < 66000; ++i)
+        many.add ("Docs/" + juce::String (i) + ".txt", {});
+    for (int i = 0; i < 10; ++i)
+        many.add ("Bank/Lead " + juce::String (i) + ".h2p", bytesOf (divaPreset (i % 5, (i + 1) % 5, i % 5)));
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        size_t presets;
+    } cases[] = { { "as zip -fz writes it", forced.finish(), 3 }, { "66,010 entries", many.finish(), 10 } };
+    for (const auto& c : cases)
+    {
+        const auto o = run ("Pack.zip", c.bytes);
+        EXPECT_TRUE (o.ok) << c.what << ": " << o.error;
+        EXPECT_EQ (o.patches.size(), c.presets) << c.what;
+        EXPECT_TRUE (o.leftOut.isEmpty()) << c.what << ": " << o.leftOut.joinIntoString ("\n");
+    }
 }
 
 TEST (ImportFrontEnd, ArchivesNestThreeDeep)
