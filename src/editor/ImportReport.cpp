@@ -12,12 +12,13 @@ juce::String counted (int count, const char* one, const char* many)
     return UiTheme::withThousands (count) + (count == 1 ? one : many);
 }
 
-// A listed block of lines, closed by "..." when more were counted than listed.
-juce::String listedLines (const juce::String& heading, const juce::StringArray& lines, int count)
+// A listed block of the first lines, closed by how many more there are (the command line names
+// them all): a bare "..." read as a handful.
+juce::String listedLines (const juce::String& heading, const juce::StringArray& lines, int named)
 {
     auto text = "\n\n" + heading + "\n" + lines.joinIntoString ("\n");
-    if (count > lines.size())
-        text << "\n...";
+    if (named > lines.size())
+        text << "\nand " << UiTheme::withThousands (named - lines.size()) << " more";
     return text;
 }
 
@@ -68,7 +69,7 @@ juce::String importReportText (const CorvelleAudioProcessor::ImportSummary& s, b
         text << listedLines ("Not written (" + UiTheme::withThousands (s.presetsFailed) + "):", s.notWritten, s.presetsFailed);
     if (s.leftOutCount > 0)
         text << listedLines ("Left out of archives and banks (" + UiTheme::withThousands (s.leftOutCount) + "):", s.leftOut,
-                             s.leftOutCount);
+                             s.leftOutNamed);
     text << approximations (s.noteCounts);
     if (s.damagedCount > 0)
         text << listedLines ("Recovered from damaged files (missing parts use defaults, " + UiTheme::withThousands (s.damagedCount) + "):",

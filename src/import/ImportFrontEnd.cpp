@@ -6,6 +6,7 @@
 #include "import/ImportFileReader.h"
 #include "import/ImportStop.h"
 #include "import/ImportText.h"
+#include "import/LeftOutCount.h"
 #include "import/SerumImport.h"
 #include "import/SpireImport.h"
 #include "import/ZipArchive.h"
@@ -75,16 +76,16 @@ juce::String baseName (const juce::String& fileName)
     return fileName.containsChar ('.') ? fileName.upToLastOccurrenceOf (".", false, false) : fileName;
 }
 
-void leaveOutPath (const juce::String& path, const juce::String& reason)
+void leaveOutPath (const juce::String& path, const juce::String& reason, int presets = 1)
 {
     ++walk.leftOut;
     if (const auto* taker = ScopedLeftOutTaker::current(); taker != nullptr && *taker)
-        (*taker) ({ path, reason });
+        (*taker) ({ path, reason, presets });
 }
 
-void leaveOut (const juce::String& entryName, const juce::String& reason)
+void leaveOut (const juce::String& entryName, const juce::String& reason, int presets = 1)
 {
-    leaveOutPath (walk.path + "/" + entryName, reason);
+    leaveOutPath (walk.path + "/" + entryName, reason, presets);
 }
 
 const char* const unpackedTooMuch = "archive unpacks to more than 1 GB";
@@ -137,10 +138,13 @@ bool handOn (const ZipArchive::Entry& entry, const juce::String& leaf, const juc
     DecodeMeter meter;
     juce::String entryError;
     const int leftBefore = walk.leftOut;
+    int presetsLeftOut = 0;
     bool read = false;
     {
         DecodeMeter* const measuring = &meter;
         const ScopedDecodeMeter metered (measuring);
+        int* const counting = &presetsLeftOut;
+        const ScopedLeftOutCount counted (counting);
         walk.entryPath = walk.path + "/" + entry.name;
         read = importData (leaf, bytes, bank, patches, entryError);
     }
@@ -156,7 +160,7 @@ bool handOn (const ZipArchive::Entry& entry, const juce::String& leaf, const juc
     // A failed entry, or one read only in part (a bank past its limit), says why, unless it is an
     // archive whose own entries have said it.
     if ((! read || entryError.isNotEmpty()) && walk.leftOut == leftBefore && ! importStopRequested())
-        leaveOut (entry.name, entryError);
+        leaveOut (entry.name, entryError, read ? juce::jmax (1, presetsLeftOut) : 1);
     return read;
 }
 

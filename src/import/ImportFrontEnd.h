@@ -28,6 +28,7 @@ struct LeftOut
 {
     juce::String path;
     juce::String reason;
+    int presets = 1; // what the line stands for: a bank read in part counts the presets it left out
 };
 
 // While a taker lives, the archive walk on this thread hands it every entry it leaves out; the

@@ -4,12 +4,14 @@
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
 #include "import/ImportFrontEnd.h"
+#include "import/ImportLines.h"
 #include "import/ImportLoudness.h"
 #include "import/ImportMatching.h"
 #include "import/ImportNames.h"
 #include "import/ImportPresetFile.h"
 #include "import/ImportRunContext.h"
 #include "import/ImportedSources.h"
+#include "import/LeftOutCount.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -21,10 +23,13 @@ namespace
 {
 constexpr int maxListedLines = 12;
 
-void addLine (juce::StringArray& lines, const juce::String& line)
+// The window lists the first lines of each kind; a taker on this thread (the command line) gets all.
+void addLine (ImportLine kind, juce::StringArray& lines, const juce::String& line)
 {
     if (lines.size() < maxListedLines)
         lines.add (line);
+    if (const auto* taker = ScopedImportLineTaker::current(); taker != nullptr && *taker)
+        (*taker) (kind, line);
 }
 
 class ImportRun
@@ -105,7 +110,7 @@ private:
     void fail (const juce::File& file, const juce::String& reason)
     {
         ++summary.filesFailed;
-        addLine (summary.failures, file.getFileName() + ": " + reason);
+        addLine (ImportLine::failed, summary.failures, file.getFileName() + ": " + reason);
     }
 
     void parse (const juce::Array<juce::File>& list)
@@ -136,12 +141,15 @@ private:
         nextIndex = 0;
         std::vector<Patch> patches;
         bool read = false;
-        const int leftOutBefore = summary.leftOutCount;
+        const int leftOutBefore = summary.leftOutNamed;
+        int presetsLeftOut = 0;
         {
             const PatchTaker take = [this] (std::vector<Patch>& sounds) { keep (sounds); };
             const ScopedPatchTaker taking (take);
-            const LeftOutTaker note = [this] (const LeftOut& entry) { leaveOut (entry.path + ": " + entry.reason); };
+            const LeftOutTaker note = [this] (const LeftOut& entry) { leaveOut (entry.path + ": " + entry.reason, entry.presets); };
             const ScopedLeftOutTaker noting (note);
+            int* const counting = &presetsLeftOut;
+            const ScopedLeftOutCount counted (counting);
             read = importData (file.getFileName(), bytes, bankFor (file), patches, error);
         }
         bytes.reset();
@@ -151,15 +159,16 @@ private:
             return fail (file, error);
         // A file read only in part (a bank past its limit) says what was left out; an archive's
         // entries have said it themselves.
-        if (error.isNotEmpty() && summary.leftOutCount == leftOutBefore)
-            leaveOut (file.getFileName() + ": " + error);
+        if (error.isNotEmpty() && summary.leftOutNamed == leftOutBefore)
+            leaveOut (file.getFileName() + ": " + error, juce::jmax (1, presetsLeftOut));
         keep (patches);
     }
 
-    void leaveOut (const juce::String& line)
+    void leaveOut (const juce::String& line, int presets)
     {
-        ++summary.leftOutCount;
-        addLine (summary.leftOut, line);
+        summary.leftOutCount += presets;
+        ++summary.leftOutNamed;
+        addLine (ImportLine::leftOut, summary.leftOut, line);
     }
 
     // Cleans, filters and completes the sounds of a file that was read, in order, and empties the list.
@@ -245,7 +254,7 @@ private:
             if (piece.startsWith ("file is damaged"))
             {
                 ++summary.damagedCount;
-                addLine (summary.damagedPresets, patch.name + ": " + piece);
+                addLine (ImportLine::damaged, summary.damagedPresets, patch.name + ": " + piece);
             }
         }
     }
@@ -268,7 +277,7 @@ private:
                 case PresetWrite::identical: ++summary.alreadyImported; break;
                 case PresetWrite::failed:
                     ++summary.presetsFailed;
-                    addLine (summary.notWritten, job.patch.name + ": " + reason);
+                    addLine (ImportLine::notWritten, summary.notWritten, job.patch.name + ": " + reason);
                     break;
             }
 

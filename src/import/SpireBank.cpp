@@ -1,5 +1,6 @@
 #include "import/SpireBank.h"
 
+#include "import/LeftOutCount.h"
 #include "import/SpireRecord.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ namespace
             error = "Spire bank: no readable presets";
             return false;
         }
-        int accepted = 0;
+        int accepted = 0, leftOut = 0;
         for (auto p = first; p + recordSize <= size; p += recordSize)
         {
             if (! validAt (bytes, size, p))
@@ -56,13 +57,20 @@ namespace
             const auto name = cString (bytes + p, int (SpireFormat::nameSize));
             if (isSpirePlaceholderName (name))
                 continue;
+            // Past the limit the presets are only counted, so the loss is told in presets.
             if (accepted == maxBankPresets)
+                ++leftOut;
+            else
             {
-                error = "Spire bank: only the first " + juce::String (maxBankPresets) + " presets read";
-                break;
+                sink (name, spireRecordToMap (bytes + p));
+                ++accepted;
             }
-            sink (name, spireRecordToMap (bytes + p));
-            ++accepted;
+        }
+        if (leftOut > 0)
+        {
+            error = "Spire bank: only the first " + juce::String (maxBankPresets) + " presets read, "
+                    + juce::String (leftOut) + " left out";
+            countLeftOut (leftOut);
         }
         if (accepted == 0)
         {

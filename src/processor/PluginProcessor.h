@@ -97,8 +97,9 @@ public:
         juce::String refusal;      // why the run did not start (nothing read or written); empty when it ran
         int alreadyImported = 0;   // sounds whose preset the destination already holds (nothing written)
         juce::StringArray notWritten;  // "name: reason" for the first 12 presets that could not be written
-        int leftOutCount = 0;          // archive entries not imported, and banks read only in part
+        int leftOutCount = 0;          // archive entries not imported, and the presets of banks read only in part
         juce::StringArray leftOut;     // "Pack.zip/Bank/Pad.h2p: reason" for the first 12 of them
+        int leftOutNamed = 0;          // lines behind leftOutCount, one per entry or bank (leftOut lists 12)
     };
 
     CorvelleAudioProcessor();

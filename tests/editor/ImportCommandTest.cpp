@@ -95,7 +95,7 @@ TEST (ImportReport, SummarisesCountsSkipsFailuresAndApproximations)
         many.failures.add ("F" + juce::String (i) + ".h2p: unreadable");
     const auto big = importReportText (many, true);
     EXPECT_EQ (firstLine (big), "1,500 presets imported from 1,987 of 2,000 files (cancelled).");
-    EXPECT_TRUE (big.contains ("F11.h2p: unreadable\n...\n\n")) << big;
+    EXPECT_TRUE (big.contains ("F11.h2p: unreadable\nand 1 more\n\n")) << big;
     EXPECT_TRUE (big.contains ("\n\nRecovered from damaged files (missing parts use defaults, 1):\nPad: file is damaged\n\n")) << big;
     EXPECT_FALSE (big.contains ("Skipped"));
 
@@ -118,16 +118,32 @@ TEST (ImportReport, NamesWhatWasNotWrittenAndWhatWasLeftOut)
     for (int i = 0; i < 12; ++i)
         s.notWritten.add ("Bass " + juce::String (i) + ": cannot write the file (disk full?)");
     s.leftOutCount = 2;
+    s.leftOutNamed = 2;
     s.leftOut.add ("Pack.zip/Bank/huge.h2p: file too large (70 MB)");
     s.leftOut.add ("Pack.zip/Bank/bad.h2p: not a Diva preset");
     const auto text = importReportText (s, false);
     EXPECT_EQ (firstLine (text), "256 presets imported from 1 of 2 files.");
     EXPECT_TRUE (text.contains ("\n\nNot readable (1):\nBroken.h2p: not a Diva preset\n\nNot written (3,744):\nBass 0: cannot write the file (disk full?)\n"))
         << text;
-    EXPECT_TRUE (text.contains ("Bass 11: cannot write the file (disk full?)\n...\n\nLeft out of archives and banks (2):\n"
+    EXPECT_TRUE (text.contains ("Bass 11: cannot write the file (disk full?)\nand 3,732 more\n\nLeft out of archives and banks (2):\n"
                                 "Pack.zip/Bank/huge.h2p: file too large (70 MB)\nPack.zip/Bank/bad.h2p: not a Diva preset\n\n"))
         << text;
     EXPECT_EQ (importStatusText (s), "Import finished: 256 presets, 3,744 not written, 2 left out");
+
+    // The left-out count is in presets: a bank cut at its limit is one line for all it left out,
+    // and "more" counts the lines the window does not show.
+    Summary bank;
+    bank.filesFound = 1;
+    bank.presetsImported = 1024;
+    bank.leftOutCount = 83789 + 20;
+    bank.leftOutNamed = 21;
+    bank.leftOut.add ("Huge.zip/Big.sbf: Spire bank: only the first 1024 presets read, 83789 left out");
+    for (int i = 0; i < 11; ++i)
+        bank.leftOut.add ("Huge.zip/Bank/" + juce::String (i) + ".h2p: cannot unpack (damaged, or packed in an unsupported way)");
+    const auto banked = importReportText (bank, false);
+    EXPECT_TRUE (banked.contains ("\n\nLeft out of archives and banks (83,809):\nHuge.zip/Big.sbf: ")) << banked;
+    EXPECT_TRUE (banked.contains ("Huge.zip/Bank/10.h2p: cannot unpack (damaged, or packed in an unsupported way)\nand 9 more\n\n")) << banked;
+    EXPECT_EQ (importStatusText (bank), "Import finished: 1,024 presets, 83,809 left out");
 
     // Nothing lost: neither block, and the status as before.
     Summary whole;

@@ -245,15 +245,16 @@ TEST (HostileFiles, LargeSpireBankIsReadUpToItsCap)
     const auto bank = tw::test::toBlock (tw::test::spireBank (records));
     const auto r = importFile ("Big.sbf", bank);
     ASSERT_TRUE (r.ok) << r.error;
-    EXPECT_EQ (r.error, "Spire bank: only the first 1024 presets read");
+    EXPECT_EQ (r.error, "Spire bank: only the first 1024 presets read, 76 left out");
     ASSERT_EQ (r.patches.size(), 1024u);
     EXPECT_EQ (r.patches.back().name, "Patch 1023");
 
-    // Inside an archive, the bank's cap is named as that entry's.
+    // Inside an archive, the bank's cap is named as that entry's, and counts the presets it left out.
     const auto zipped = importFile ("Banks.zip", importfixture::zip ({ { "Big.sbf", bank, 0 } }));
     ASSERT_TRUE (zipped.ok) << zipped.leftOut.joinIntoString ("\n");
     EXPECT_EQ (zipped.patches.size(), 1024u);
-    EXPECT_EQ (zipped.leftOut, juce::StringArray ({ "Banks.zip/Big.sbf: Spire bank: only the first 1024 presets read" }));
+    EXPECT_EQ (zipped.leftOut, juce::StringArray ({ "Banks.zip/Big.sbf: Spire bank: only the first 1024 presets read, 76 left out" }));
+    EXPECT_EQ (zipped.leftOutPresets, 76);
 }
 
 TEST (HostileFiles, MetadataFloodedWithMembersGivesTheFileName)

@@ -49,6 +49,7 @@ struct ImportOutcome
     juce::String error;
     std::vector<PresetImport::Patch> patches;
     juce::StringArray leftOut; // "path: reason" of every archive entry left out
+    int leftOutPresets = 0;    // what those lines stand for: a bank read in part counts its presets
 };
 
 // One file's bytes through the import front end (PresetImport::importData) into `bank`.

@@ -4,6 +4,8 @@
 #include "ImportTestKit.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportGraveyard.h"
+#include "import/ImportLines.h"
+#include "import/SpireFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +222,90 @@ TEST_F (ImportRun, EntriesLeftOutOfAnArchiveAreCountedAndNamed)
     EXPECT_EQ (s.leftOutCount, 3);
     EXPECT_EQ (s.leftOut, juce::StringArray ({ "Pack.zip/Bank/Huge.h2p: file too large (70 MB)", "Pack.zip/Bank/Notes.h2p: not a Diva preset",
                                                "Pack.zip/Deep.zip/level2.zip/level1.zip: archive nested too deeply" }));
+}
+
+// A bank past its limit was counted as one entry left out, whatever it held: the count is in
+// presets, as a loose bank and as an archive's entry, and placeholders past the limit are not losses.
+TEST_F (ImportRun, ABankPastItsLimitCountsThePresetsItLeavesOut)
+{
+    std::vector<tw::test::Bytes> records;
+    for (int i = 0; i < 1100; ++i)
+        records.push_back (tw::test::spireRecord ("Patch " + std::to_string (i), tw::test::spirePlainSound()));
+    for (int i = 0; i < 5; ++i)
+        records.push_back (tw::test::spireRecord ("Init " + std::to_string (i), tw::test::spirePlainSound()));
+    const auto bank = tw::test::toBlock (tw::test::spireBank (records));
+    const struct
+    {
+        const char* file;
+        juce::MemoryBlock bytes;
+        const char* line;
+    } cases[] = { { "Big.sbf", bank, "Big.sbf: Spire bank: only the first 1024 presets read, 76 left out" },
+                  { "Banks.zip", importfixture::zip ({ { "Big.sbf", bank, 0 } }),
+                    "Banks.zip/Big.sbf: Spire bank: only the first 1024 presets read, 76 left out" } };
+    for (const auto& c : cases)
+    {
+        in.deleteRecursively();
+        in.createDirectory();
+        in.getChildFile (c.file).replaceWithData (c.bytes.getData(), c.bytes.getSize());
+        // Stopped once the presets are read: the counts of what was read stay, nothing is measured.
+        const auto s = run ([] (float fraction, const juce::String&) { return fraction < 0.3f; });
+        EXPECT_EQ (s.leftOutCount, 76) << c.file;
+        EXPECT_EQ (s.leftOutNamed, 1) << c.file;
+        EXPECT_EQ (s.leftOut, juce::StringArray ({ c.line })) << c.file;
+        EXPECT_EQ (s.filesFailed, 0) << c.file;
+    }
+}
+
+// The window lists the first twelve lines of each kind; a taker on the run's thread (the command
+// line) is handed every one of them, in the order the run names them.
+TEST_F (ImportRun, EveryNamedLossReachesTheLineTakerAndTheSummaryKeepsTwelve)
+{
+    using namespace importfixture;
+    for (int i = 0; i < 13; ++i)
+        diva ("Broken " + juce::String (i) + ".h2p", "not a preset");
+    for (int i = 0; i < 13; ++i)
+        diva ("Blocked/Pad " + juce::String (i) + ".h2p", divaPreset (i % 5, (i / 5) % 5, i % 5));
+    out.getChildFile ("Imported/Diva/Blocked").getParentDirectory().createDirectory();
+    out.getChildFile ("Imported/Diva/Blocked").replaceWithText ("in the way of every preset");
+    std::vector<ZipItem> items;
+    for (int i = 0; i < 14; ++i)
+        items.push_back ({ "Bank/Lost " + juce::String (i) + ".h2p", bytesOf (divaPreset (0, 0, 0)), 0 });
+    auto pack = zip (items);
+    for (int i = 0; i < 14; ++i)
+        damageEntry (pack, i, 30);
+    in.getChildFile ("Lost.zip").replaceWithData (pack.getData(), pack.getSize());
+
+    std::map<PresetImport::ImportLine, juce::StringArray> taken;
+    const PresetImport::ImportLineTaker take = [&taken] (PresetImport::ImportLine kind, const juce::String& line) { taken[kind].add (line); };
+    Summary s;
+    {
+        const PresetImport::ScopedImportLineTaker taking (take);
+        s = run();
+    }
+    const auto& failed = taken[PresetImport::ImportLine::failed];
+    const auto& notWritten = taken[PresetImport::ImportLine::notWritten];
+    const auto& leftOut = taken[PresetImport::ImportLine::leftOut];
+    EXPECT_EQ (failed.size(), 14); // and the archive with nothing readable
+    EXPECT_EQ (s.filesFailed, 14);
+    EXPECT_EQ (notWritten.size(), 13);
+    EXPECT_EQ (s.presetsFailed, 13);
+    EXPECT_EQ (leftOut.size(), 14);
+    EXPECT_EQ (s.leftOutCount, 14);
+    EXPECT_EQ (s.leftOutNamed, 14);
+    EXPECT_TRUE (taken[PresetImport::ImportLine::damaged].isEmpty());
+    EXPECT_TRUE (leftOut.contains ("Lost.zip/Bank/Lost 13.h2p: cannot unpack (damaged, or packed in an unsupported way)")) << leftOut.joinIntoString ("\n");
+    EXPECT_TRUE (notWritten[12].startsWith ("Pad ")) << notWritten[12];
+
+    // The summary holds the first twelve of each, as they were handed on.
+    const std::pair<const juce::StringArray*, const juce::StringArray*> kept[] = { { &s.failures, &failed },
+                                                                                   { &s.notWritten, &notWritten },
+                                                                                   { &s.leftOut, &leftOut } };
+    for (const auto& [listed, all] : kept)
+    {
+        ASSERT_EQ (listed->size(), 12);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ ((*listed)[i], (*all)[i]);
+    }
 }
 
 TEST_F (ImportRun, AnInstanceClosingMidImportEndsTheRunSafely)
