@@ -2,10 +2,14 @@
 // tests, fuzzing follow-ups and batch checks: the sounds are translated, matched in loudness and
 // written under DIR/Imported, and the run's summary is printed. --parse-only reads the files
 // through the import front end alone and prints what it found.
+#include "ProgressLine.h"
+#include "SourceCheck.h"
 #include "import/FileSelection.h"
 #include "import/ImportFileReader.h"
 #include "import/ImportFrontEnd.h"
+#include "import/ImportLines.h"
 #include "import/ImportPresetFile.h"
+#include "import/LeftOutCount.h"
 #include "library/Utf8Text.h"
 #include "processor/PluginProcessor.h"
 
@@ -22,14 +26,16 @@ constexpr const char* usage =
     "                     write each sound's translated parameters as DIR/<source>/<bank>/<name>.preset\n"
     "                     (beside an earlier file of that name as <name> 2.preset, never over it)\n"
     "  -v, --values       with --parse-only: print every translated parameter\n"
+    "On a terminal, the run's progress is shown on stderr, on one line rewritten in place.\n"
     "exit status: 0 when every sound offered was imported, found already imported, repeated within\n"
     "  the run or dropped as a placeholder; 1 when a file, an archive entry or a preset was not imported\n"
-    "  for any other reason (each is named in the output); 2 for a bad command line or a run that could\n"
-    "  not start\n";
+    "  for any other reason (each is named in the output); 2 for a bad command line (a file or folder\n"
+    "  that does not exist, cannot be read or is not one the import reads) or a run that could not start\n";
 
 struct Options
 {
     juce::Array<juce::File> inputs;
+    juce::StringArray inputNames; // as given, for messages
     juce::File out;
     bool values = false;
     bool parseOnly = false;
@@ -39,6 +45,19 @@ int fail (const juce::String& message)
 {
     std::cerr << "tonewarden-import: " << message << "\n";
     return 2;
+}
+
+// One line for each source that cannot be imported from; true when every source can.
+bool checkSources (const Options& o)
+{
+    bool usable = true;
+    for (int i = 0; i < o.inputs.size(); ++i)
+        if (const auto reason = whyNotAnImportSource (o.inputs[i]); reason.isNotEmpty())
+        {
+            fail (o.inputNames[i] + ": " + reason);
+            usable = false;
+        }
+    return usable;
 }
 
 bool parseArguments (const juce::StringArray& args, Options& o, juce::String& error)
@@ -59,7 +78,10 @@ bool parseArguments (const juce::StringArray& args, Options& o, juce::String& er
         else if (a.startsWith ("-"))
             return (error = "unknown option " + a), false;
         else
+        {
             o.inputs.add (juce::File::getCurrentWorkingDirectory().getChildFile (a));
+            o.inputNames.add (a);
+        }
     }
     if (o.inputs.isEmpty())
         return (error = "no files or folders given"), false;
@@ -120,10 +142,11 @@ int parseOnly (const Options& o)
 {
     const auto files = PresetImport::collectFiles (o.inputs);
     std::cout << "files found: " << files.size() << "\n";
-    int sounds = 0, failed = 0, writesFailed = 0, leftOut = 0;
-    const PresetImport::LeftOutTaker note = [&leftOut] (const PresetImport::LeftOut& entry)
+    int sounds = 0, failed = 0, writesFailed = 0, leftOut = 0, named = 0;
+    const PresetImport::LeftOutTaker note = [&leftOut, &named] (const PresetImport::LeftOut& entry)
     {
-        ++leftOut;
+        leftOut += entry.presets;
+        ++named;
         std::cout << "  left out: " << entry.path << ": " << entry.reason << "\n";
     };
     const PresetImport::ScopedLeftOutTaker noting (note);
@@ -132,8 +155,14 @@ int parseOnly (const Options& o)
         juce::MemoryBlock bytes;
         juce::String error;
         std::vector<PresetImport::Patch> patches;
-        const bool ok = PresetImport::readImportFile (file, bytes, error)
-                     && PresetImport::importData (file.getFileName(), bytes, PresetImport::bankFor (file), patches, error);
+        const int namedBefore = named;
+        int presetsLeftOut = 0;
+        bool ok = PresetImport::readImportFile (file, bytes, error);
+        {
+            int* const counting = &presetsLeftOut;
+            const PresetImport::ScopedLeftOutCount counted (counting);
+            ok = ok && PresetImport::importData (file.getFileName(), bytes, PresetImport::bankFor (file), patches, error);
+        }
         if (! ok)
         {
             ++failed;
@@ -141,6 +170,9 @@ int parseOnly (const Options& o)
             continue;
         }
         std::cout << file.getFileName() << ": " << (int) patches.size() << " sounds\n";
+        // A file read only in part (a bank past its limit); an archive's entries have said it themselves.
+        if (error.isNotEmpty() && named == namedBefore)
+            note ({ file.getFileName(), error, juce::jmax (1, presetsLeftOut) });
         for (const auto& patch : patches)
         {
             printPatch (patch, o.values);
@@ -159,10 +191,39 @@ int parseOnly (const Options& o)
     std::cout << ", left out: " << leftOut << "\n";
     return notImported (failed + writesFailed + leftOut);
 }
+// Every file, entry and preset not imported is named as the run names it, however many there are
+// (the window lists the first twelve of each kind); the progress line steps aside for each.
+const char* linePrefix (PresetImport::ImportLine kind)
+{
+    switch (kind)
+    {
+        case PresetImport::ImportLine::failed: return "failed: ";
+        case PresetImport::ImportLine::notWritten: return "not written: ";
+        case PresetImport::ImportLine::leftOut: return "left out: ";
+        case PresetImport::ImportLine::damaged: return "damaged: ";
+    }
+    return "";
+}
+
 int importRun (const Options& o)
 {
     CorvelleAudioProcessor processor;
-    const auto s = processor.importPresets (o.inputs, {}, o.out);
+    ProgressLine progressLine;
+    const PresetImport::ImportLineTaker print = [&progressLine] (PresetImport::ImportLine kind, const juce::String& line)
+    {
+        progressLine.clear();
+        std::cout << linePrefix (kind) << line << "\n" << std::flush;
+    };
+    CorvelleAudioProcessor::ImportProgress progress;
+    if (progressLine.isShown())
+        progress = [&progressLine] (float fraction, const juce::String& text) { return progressLine.update (fraction, text); };
+
+    CorvelleAudioProcessor::ImportSummary s;
+    {
+        const PresetImport::ScopedImportLineTaker printing (print);
+        s = processor.importPresets (o.inputs, progress, o.out);
+    }
+    progressLine.clear();
     if (s.refusal.isNotEmpty())
         return fail ("nothing imported: " + s.refusal);
     std::cout << "files found: " << s.filesFound << "\n"
@@ -173,14 +234,6 @@ int importRun (const Options& o)
               << "entries left out: " << s.leftOutCount << "\n"
               << "duplicates: " << s.duplicates << "\n"
               << "placeholders: " << s.placeholders << "\n";
-    for (const auto& line : s.failures)
-        std::cout << "failed: " << line << "\n";
-    for (const auto& line : s.notWritten)
-        std::cout << "not written: " << line << "\n";
-    for (const auto& line : s.leftOut)
-        std::cout << "left out: " << line << "\n";
-    for (const auto& line : s.damagedPresets)
-        std::cout << "damaged: " << line << "\n";
     for (const auto& [note, count] : s.noteCounts)
         std::cout << "note: " << note << " (" << count << ")\n";
     if (s.presetsImported > 0)
@@ -204,6 +257,9 @@ int main (int argc, char** argv)
     juce::String error;
     if (! parseArguments (args, options, error))
         return fail (error);
+
+    if (! checkSources (options))
+        return 2;
 
     const juce::ScopedJuceInitialiser_GUI juceInit;
     return options.parseOnly ? parseOnly (options) : importRun (options);
