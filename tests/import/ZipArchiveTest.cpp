@@ -187,6 +187,7 @@ TEST (ZipArchive, LyingZip64RecordsStayBounded)
     {
         auto bytes = threeEntries (ZipWriter::Zip64::everyField);
         c.edit (bytes);
+        seedImportData ("fixture.zip", bytes);
         const ZipArchive archive (bytes.getData(), bytes.getSize());
         EXPECT_EQ (archive.getEntries().size(), c.entries) << c.what;
         EXPECT_EQ (archive.isListCutShort(), c.cutShort) << c.what;
@@ -216,6 +217,7 @@ TEST (ZipArchive, LyingZip64RecordsStayBounded)
             put64 (bytes, data + c.at, c.value);
         else
             put16 (bytes, data + c.at, (juce::uint32) c.value);
+        seedImportData ("fixture.zip", bytes);
         const ZipArchive archive (bytes.getData(), bytes.getSize());
         ASSERT_EQ (archive.getEntries().size(), 3u) << c.what;
         EXPECT_FALSE (archive.isListCutShort()) << c.what;

@@ -191,6 +191,7 @@ int parseOnly (const Options& o)
     std::cout << ", left out: " << leftOut << "\n";
     return notImported (failed + writesFailed + leftOut);
 }
+
 // Every file, entry and preset not imported is named as the run names it, however many there are
 // (the window lists the first twelve of each kind); the progress line steps aside for each.
 const char* linePrefix (PresetImport::ImportLine kind)

@@ -62,6 +62,9 @@ bool ProgressLine::update (float fraction, const juce::String& text)
     lastDraw = now;
     const int columns = terminalColumns();
     const auto line = format (fraction, text, columns);
+    if (drawnWidth > 0 && line == drawnLine)
+        return true;
+    drawnLine = line;
     int width = 0;
     for (auto p = line.getCharPointer(); ! p.isEmpty(); ++p)
         width += columnsOf (*p);
@@ -75,6 +78,7 @@ void ProgressLine::clear()
         return;
     std::cerr << "\r" << std::string ((size_t) drawnWidth, ' ') << "\r" << std::flush;
     drawnWidth = 0;
+    drawnLine.clear();
 }
 
 void ProgressLine::draw (const juce::String& line, int width)

@@ -24,6 +24,7 @@ public:
 private:
     const bool onTerminal;
     int drawnWidth = 0;
+    juce::String drawnLine;
     juce::uint32 lastDraw = 0;
 
     void draw (const juce::String& line, int width);
