@@ -36,3 +36,11 @@ int captionGap (float s)
         return designGap;
     return juce::jmax (designGap, (int) std::ceil (drawnHeight * 2.0f / 3.0f));
 }
+
+int labelRoomBeside (float s, float designHeight)
+{
+    const float drawnHeight = juce::jmax (UiTheme::minimumFontHeight, designHeight * s);
+    if (drawnHeight <= designHeight * s)
+        return 1;
+    return (int) std::ceil (drawnHeight / 3.0f);
+}

@@ -14,3 +14,9 @@ std::vector<juce::Rectangle<int>> fitControlLabelBoxes (const std::vector<juce::
 // height while the layout shrinks, so the room follows the text instead: two thirds of its height.
 // Captions squeezed into boxes only 4 units apart read as one phrase there ("SUSTAIN RELEASE").
 int captionGap (float s);
+
+// The room kept between a section label (drawn at designHeight·s) and the control right of it at
+// window scale s: the one pixel the layout keeps while the text is drawn at its design height.
+// Below that the text stays at the smallest legible height and fills its box up to the control,
+// so a third of that height is kept ("OSC 1" once touched its UNI button at 70 %).
+int labelRoomBeside (float s, float designHeight);

@@ -114,9 +114,10 @@ void CorvelleAudioProcessorEditor::paintSectionChrome (juce::Graphics& g) const
     {
         const auto w = oscWellAreas[i];
         drawWell (g, w, 6.0f * s);
+        juce::Rectangle<int> label (w.getX() + r (10), w.getY() + r (8), r (31), r (20));
+        label.setRight (juce::jmin (label.getRight(), oscUnison[i].getX() - labelRoomBeside (s, 11.0f)));
         g.setColour (UiTheme::textHi);
-        UiTheme::drawFitted (g, "OSC " + juce::String (i + 1), juce::Rectangle<int> (w.getX() + r (10), w.getY() + r (8), r (31), r (20)).toFloat(),
-                             juce::Justification::centredLeft, 11.0f * s, "Bold", 0.10f);
+        UiTheme::drawFitted (g, "OSC " + juce::String (i + 1), label.toFloat(), juce::Justification::centredLeft, 11.0f * s, "Bold", 0.10f);
         drawScreen (g, oscScreenAreas[i], 0, 2);
     }
 

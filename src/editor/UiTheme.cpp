@@ -113,7 +113,7 @@ FittedLine layoutFitted (const juce::String& text, juce::Rectangle<float> area, 
                          float height, const char* style, float kerning)
 {
     auto fitted = fitFont (text, area.getWidth(), height, style, kerning, 0.8f);
-    FittedLine line { fitted.font, {} };
+    FittedLine line { fitted.font, {}, area };
     if (text.isEmpty())
         return line;
     if (! fitted.fits && fitted.width > 0.0f)

@@ -72,11 +72,13 @@ FittedFont fitFont (const juce::String& text, float maxWidth, float height, cons
 // The smallest height drawFitted shrinks a text to.
 inline constexpr float minimumFittedHeight = 7.0f;
 
-// One line of text laid out as drawFitted draws it: the font chosen and the glyphs placed.
+// One line of text laid out as drawFitted draws it: the font chosen, the glyphs placed and the
+// area they were placed in.
 struct FittedLine
 {
     juce::Font font;
     juce::GlyphArrangement glyphs;
+    juce::Rectangle<float> area;
 };
 FittedLine layoutFitted (const juce::String& text, juce::Rectangle<float> area, juce::Justification justification,
                          float height, const char* style = "Regular", float kerning = 0.0f);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace
 {
@@ -95,6 +96,151 @@ std::vector<Caption> paintedCaptions (CorvelleAudioProcessorEditor& editor, int 
     }
     UiTheme::fittedLineObserver() = nullptr;
     return captions;
+}
+
+// A text as the window paints it: who painted it, the area it was laid out in and the pixels its
+// glyphs cover in the bundled font, any coverage counted (window coordinates).
+struct PaintedText
+{
+    juce::String text;
+    const juce::Component* painter = nullptr;
+    juce::Rectangle<int> area;
+    juce::Rectangle<int> ink;
+};
+
+juce::Rectangle<int> inkPixels (const UiTheme::FittedLine& line)
+{
+    juce::Path path;
+    line.glyphs.createPath (path);
+    const auto box = path.getBounds().getSmallestIntegerContainer().expanded (2);
+    if (box.isEmpty())
+        return {};
+    juce::Image image (juce::Image::ARGB, box.getWidth(), box.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.setOrigin (-box.getPosition());
+        g.setColour (juce::Colours::white);
+        g.setFont (line.font);
+        line.glyphs.draw (g);
+    }
+    juce::Rectangle<int> ink;
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (data.getPixelColour (x, y).getAlpha() > 0)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+    return ink.translated (box.getX(), box.getY());
+}
+
+// The visible components under the window, parents before their children.
+void visibleDescendants (const juce::Component& parent, std::vector<const juce::Component*>& out)
+{
+    for (auto* child : parent.getChildren())
+        if (child->isVisible())
+        {
+            out.push_back (child);
+            visibleDescendants (*child, out);
+        }
+}
+
+juce::Rectangle<int> inWindow (const juce::Component& window, const juce::Component& c)
+{
+    return window.getLocalArea (&c, c.getLocalBounds());
+}
+
+// Every fitted text of the window at a new size, each with the component that painted it: the
+// window's own (its live layer recorded for the new layout and its chrome), then each visible
+// component's, painted alone.
+std::vector<PaintedText> paintedTexts (CorvelleAudioProcessorEditor& editor, int width, int height)
+{
+    std::vector<PaintedText> texts;
+    const juce::Component* painter = &editor;
+    juce::Point<int> origin;
+    UiTheme::fittedLineObserver() = [&] (const juce::String& text, const UiTheme::FittedLine& line) {
+        if (text.trim().isNotEmpty())
+            texts.push_back ({ text, painter, line.area.getSmallestIntegerContainer() + origin, inkPixels (line) + origin });
+    };
+    editor.setSize (width, height);
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    {
+        juce::Graphics g (scratch);
+        editor.paint (g);
+    }
+    std::vector<const juce::Component*> components;
+    visibleDescendants (editor, components);
+    for (const auto* c : components)
+    {
+        painter = c;
+        origin = inWindow (editor, *c).getPosition();
+        juce::Graphics g (scratch);
+        const_cast<juce::Component*> (c)->paint (g);
+    }
+    UiTheme::fittedLineObserver() = nullptr;
+    return texts;
+}
+
+bool isInside (const juce::Component* c, const juce::Component* ancestor)
+{
+    for (; c != nullptr; c = c->getParentComponent())
+        if (c == ancestor)
+            return true;
+    return false;
+}
+
+// What a hand sees of the window: each visible control's bounds, clipped by its parents and less
+// the overlays above it (the browser, the master field), and each text's ink less the overlays
+// above it. Every text keeps a clear pixel to every other text and to every control but the one
+// it is painted on, and stays inside the component that paints it (whose clip would cut it).
+std::vector<juce::String> textFaults (CorvelleAudioProcessorEditor& editor, const std::vector<PaintedText>& texts)
+{
+    const std::vector<const juce::Component*> overlays { &EditorProbe::browser (editor), &EditorProbe::masterPanel (editor) };
+    // The meter's caption is part of the meter's button, the meter's place to click.
+    const juce::Component* carrier = &EditorProbe::meterButton (editor);
+    const auto seen = [&] (const juce::Component* owner, juce::Rectangle<int> area) {
+        for (auto* a = owner; a != &editor; a = a->getParentComponent())
+            area = area.getIntersection (inWindow (editor, *a));
+        juce::RectangleList<int> list (area);
+        for (const auto* o : overlays)
+            if (o->isVisible() && ! isInside (owner, o))
+                list.subtract (inWindow (editor, *o));
+        return list;
+    };
+    const auto touch = [] (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b) {
+        for (const auto& r : a)
+            if (b.intersectsRectangle (r.expanded (1)))
+                return true;
+        return false;
+    };
+
+    std::vector<const juce::Component*> components;
+    visibleDescendants (editor, components);
+    std::vector<std::pair<const juce::Component*, juce::RectangleList<int>>> controls;
+    for (const auto* c : components)
+        controls.emplace_back (c, seen (c->getParentComponent(), inWindow (editor, *c)));
+
+    std::vector<std::pair<const PaintedText*, juce::RectangleList<int>>> shown;
+    for (const auto& t : texts)
+        if (auto ink = seen (t.painter, t.ink); ! ink.isEmpty())
+            shown.emplace_back (&t, ink);
+
+    std::vector<juce::String> faults;
+    for (const auto& [t, ink] : shown)
+    {
+        const auto where = "\"" + t->text + "\" ink " + t->ink.toString();
+        if (t->painter != &editor && ! inWindow (editor, *t->painter).contains (t->ink))
+            faults.push_back (where + " is cut by its component at " + inWindow (editor, *t->painter).toString());
+        for (const auto& [c, area] : controls)
+        {
+            const bool own = isInside (t->painter, c) || (c == carrier && inWindow (editor, *c).contains (t->ink));
+            if (! own && touch (ink, area))
+                faults.push_back (where + " touches " + c->getName().quoted() + " " + juce::String (typeid (*c).name()) + " at "
+                                  + inWindow (editor, *c).toString());
+        }
+        for (const auto& [u, other] : shown)
+            if (u > t && touch (ink, other))
+                faults.push_back (where + " touches \"" + u->text + "\" ink " + u->ink.toString());
+    }
+    return faults;
 }
 } // namespace
 
@@ -188,5 +334,45 @@ TEST (ControlCaptions, NoTwoCaptionsTouchOrReadAsOnePhraseAtAnySizeFrom70To200Pe
             }
         if (percent == 70 || percent == 100 || percent == 200)
             widgets::keep (widgets::paint (*editor), "captions-window-" + juce::String (percent));
+    }
+}
+
+// Every text the window paints (section labels, captions, button texts, the master field's and the
+// browser's) measured in painted pixels of the bundled font, at every 5 % from 70 to 200, with
+// the keyboard shown and hidden, the browser open and the master field open. At 70 % the
+// oscillators' labels "OSC 1".."OSC 4" once ran into the UNI buttons, which cut off their digit.
+TEST (ControlCaptions, NoTextTouchesAControlOrIsCutAtAnySizeFrom70To200Percent)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+    struct View
+    {
+        const char* name;
+        bool keyboard, browser, masterField;
+    };
+    for (const View view : { View { "panels", true, false, false }, View { "no keyboard", false, false, false },
+                             View { "browser", true, true, false }, View { "master field", true, false, true } })
+    {
+        EditorProbe::showKeyboard (*editor, view.keyboard);
+        if (view.browser)
+            EditorProbe::toggleBrowser (*editor);
+        if (view.masterField)
+            EditorProbe::toggleMasterPanel (*editor);
+        for (int percent = 70; percent <= 200; percent += 5)
+        {
+            const float scale = (float) percent / 100.0f;
+            SCOPED_TRACE (juce::String (view.name) + " at " + juce::String (percent) + " %");
+            const int height = view.keyboard ? 928 : 766;
+            const auto texts = paintedTexts (*editor, juce::roundToInt (1400.0f * scale), juce::roundToInt ((float) height * scale));
+            ASSERT_GE (texts.size(), view.browser ? 40u : 100u);
+            for (const auto& f : textFaults (*editor, texts))
+                ADD_FAILURE() << f;
+            if (percent == 70 || percent == 85 || percent == 100 || percent == 200)
+                widgets::keep (widgets::paint (*editor), juce::String ("texts-") + view.name + "-" + juce::String (percent));
+        }
+        if (view.browser)
+            EditorProbe::toggleBrowser (*editor);
+        if (view.masterField)
+            EditorProbe::toggleMasterPanel (*editor);
     }
 }

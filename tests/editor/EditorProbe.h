@@ -132,6 +132,8 @@ struct EditorProbe
     static bool loadPresetFile (Editor& e, const juce::File& f) { return e.loadPresetFile (f); }
     static void loadInitPatch (Editor& e) { e.loadInitPatch(); }
     static void toggleBrowser (Editor& e) { e.toggleBrowser(); }
+    static void toggleMasterPanel (Editor& e) { e.toggleMasterPanel(); }
+    static void showKeyboard (Editor& e, bool shown) { e.setKeyboardVisible (shown); }
     static juce::Button& meterButton (Editor& e) { return e.meterButton; }
     static bool editedFlag (const Editor& e) { return e.editedFlag; }
 };
