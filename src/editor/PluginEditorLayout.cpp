@@ -63,8 +63,9 @@ void CorvelleAudioProcessorEditor::resized()
     tempoSyncShown = { -1, -1 };
     updateLfoSyncUi();
     // A new layout moves everything: the live layer is recorded for it before the whole window
-    // repaints.
-    refreshLiveLayer (chromeScale, ! isBrowserShowing());
+    // repaints, the panels' elements too while the browser covers them: drawn for the old size,
+    // they would stand outside its new bounds.
+    refreshLiveLayer (chromeScale, true);
     repaint();
 }
 

@@ -376,3 +376,32 @@ TEST (ControlCaptions, NoTextTouchesAControlOrIsCutAtAnySizeFrom70To200Percent)
             EditorProbe::toggleMasterPanel (*editor);
     }
 }
+
+// The browser covers the panels, not the top bar and the keyboard strip. A size change while it
+// was open left the live layer under it as drawn for the old size: from 200 % to 70 % the
+// oscillators' "TUNE" and "FINE" stood in the keyboard strip, from 70 % to 200 % the scope's
+// caption and trace in the top bar, and the macros' captions were missing.
+TEST (ControlCaptions, FollowASizeChangeMadeWhileTheBrowserIsOpen)
+{
+    auto p = makeProcessor();
+    auto editor = openEditor (*p);
+    for (const auto& [from, to] : { std::pair { 200, 70 }, std::pair { 70, 200 }, std::pair { 100, 85 } })
+    {
+        SCOPED_TRACE (juce::String (from) + " % to " + juce::String (to) + " %");
+        const auto size = [] (int percent) {
+            return juce::Point<int> (juce::roundToInt (14.0f * (float) percent), juce::roundToInt (9.28f * (float) percent));
+        };
+        editor->setSize (size (from).x, size (from).y);
+        EditorProbe::toggleBrowser (*editor);
+        editor->setSize (size (to).x, size (to).y);
+        const auto resized = widgets::paint (*editor);
+        // Closed and opened again at the new size, every caption is made anew.
+        EditorProbe::toggleBrowser (*editor);
+        EditorProbe::toggleBrowser (*editor);
+        const auto reopened = widgets::paint (*editor);
+        const juce::RectangleList<int> browser (EditorProbe::browser (*editor).getBounds());
+        EXPECT_EQ (widgets::differingPixels (resized, reopened, browser), 0);
+        widgets::keep (resized, "browser-resized-" + juce::String (from) + "-" + juce::String (to));
+        EditorProbe::toggleBrowser (*editor);
+    }
+}
