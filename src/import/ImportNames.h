@@ -1,7 +1,8 @@
 #pragma once
 
 // The rules an import run applies to each translated sound before it keeps it: its name cleaned of
-// bank numbering, bank separators and greetings dropped as placeholders, repeats found by a hash.
+// bank numbering, bank separators and greetings dropped as placeholders, and the hash that finds
+// the candidates of a repeat (SoundRepeats decides on the whole key).
 #include "import/ImportPatch.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@ juce::String cleanImportName (const juce::String& name);
 // "Thanks!", "Enjoy", "More at: ...". Takes a cleaned name.
 bool isPlaceholderName (const juce::String& cleanedName);
 
-// The same for two sounds of the same source, name and translated parameters.
+// The same for two sounds of the same source, name and translated parameters (and, rarely, for
+// two different ones: "丁乥" and "丂一" hash alike).
 std::uint64_t soundHash (const Patch& patch);
 } // namespace PresetImport

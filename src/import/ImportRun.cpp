@@ -12,10 +12,10 @@
 #include "import/ImportRunContext.h"
 #include "import/ImportedSources.h"
 #include "import/LeftOutCount.h"
+#include "import/SoundRepeats.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
-#include <unordered_set>
 
 namespace PresetImport
 {
@@ -39,7 +39,7 @@ public:
 
     ImportRun (Summary& s, const ImportRunContext& c, const CorvelleAudioProcessor::ImportShared& sh,
                const CorvelleAudioProcessor::ImportProgress& p)
-        : summary (s), context (c), shared (sh), progress (p)
+        : summary (s), context (c), shared (sh), progress (p), repeats (c)
     {
     }
 
@@ -70,7 +70,7 @@ private:
         std::vector<float> values;
     };
     std::vector<StoredJob> jobs;
-    std::unordered_set<std::uint64_t> hashes;
+    SoundRepeats repeats;
     bool stopped = false;
 
     // The file being read and the place of its next sound, for each sound's source mark.
@@ -183,7 +183,7 @@ private:
                 ++summary.placeholders;
                 continue;
             }
-            if (! hashes.insert (soundHash (patch)).second)
+            if (repeats.repeats (patch))
             {
                 ++summary.duplicates;
                 continue;
