@@ -6,6 +6,7 @@
 #include "import/ImportFileReader.h"
 #include "import/ImportStop.h"
 #include "import/ImportText.h"
+#include "import/ImportedSources.h"
 #include "import/LeftOutCount.h"
 #include "import/SerumImport.h"
 #include "import/SpireImport.h"
@@ -215,14 +216,11 @@ bool importArchive (const juce::String& fileName, const juce::MemoryBlock& data,
         error = "archive contains no readable presets";
     return succeeded > 0;
 }
-} // namespace
 
-bool importData (const juce::String& fileName, const juce::MemoryBlock& data, const juce::String& bank,
-                 std::vector<Patch>& patches, juce::String& error)
+// One preset file or bank (not an archive) through its reader.
+bool importSource (const juce::String& ext, const juce::String& fileName, const juce::MemoryBlock& data,
+                   const juce::String& bank, std::vector<Patch>& patches, juce::String& error)
 {
-    const auto ext = lowerExtension (fileName);
-    if (ext == ".zip" || ext == ".swzip")
-        return importArchive (fileName, data, bank, patches, error);
     if (ext == ".serumpreset")
         return importSerum (data, baseName (fileName), bank, patches, error);
     if (ext == ".sbf" || ext == ".spf")
@@ -237,5 +235,24 @@ bool importData (const juce::String& fileName, const juce::MemoryBlock& data, co
     }
     error = "unsupported file type";
     return false;
+}
+} // namespace
+
+bool importData (const juce::String& fileName, const juce::MemoryBlock& data, const juce::String& bank,
+                 std::vector<Patch>& patches, juce::String& error)
+{
+    const auto ext = lowerExtension (fileName);
+    if (ext == ".zip" || ext == ".swzip")
+        return importArchive (fileName, data, bank, patches, error);
+
+    // Each sound's mark covers this file or entry alone, and what its translation reads from the disk.
+    auto key = sourceFileKey (fileName, bank, data);
+    const InputTaker fold = [&key] (const juce::String& what, std::uint64_t identity) { key = withSourceInput (key, what, identity); };
+    const ScopedInputTaker folding (fold);
+    const auto first = patches.size();
+    const bool read = importSource (ext, fileName, data, bank, patches, error);
+    for (auto i = first; i < patches.size(); ++i)
+        patches[i].sourceMark = sourceMark (key, (int) (i - first));
+    return read;
 }
 } // namespace PresetImport

@@ -18,6 +18,7 @@ struct Patch
     juce::String bank;
     std::map<juce::String, float> params; // ordered by id, one entry per id
     juce::String note;                     // notes joined by "; "
+    juce::String sourceMark;               // what shaped the sound (ImportedSources), set by the front end
 
     void set (const juce::String& id, float value) { params[id] = value; }
 };

@@ -38,8 +38,8 @@ public:
     using Summary = CorvelleAudioProcessor::ImportSummary;
 
     ImportRun (Summary& s, const ImportRunContext& c, const CorvelleAudioProcessor::ImportShared& sh,
-               const CorvelleAudioProcessor::ImportProgress& p)
-        : summary (s), context (c), shared (sh), progress (p), repeats (c)
+               const CorvelleAudioProcessor::ImportProgress& p, CorvelleAudioProcessor::ImportMarks m)
+        : summary (s), context (c), shared (sh), progress (p), marks (m), repeats (c)
     {
     }
 
@@ -62,6 +62,7 @@ private:
     const ImportRunContext& context;
     const CorvelleAudioProcessor::ImportShared& shared;
     const CorvelleAudioProcessor::ImportProgress& progress;
+    const CorvelleAudioProcessor::ImportMarks marks;
     // Each sound between its phases, with its complete values packed: a map per sound would hold
     // megabytes per thousand sounds for the whole run.
     struct StoredJob
@@ -72,10 +73,6 @@ private:
     std::vector<StoredJob> jobs;
     SoundRepeats repeats;
     bool stopped = false;
-
-    // The file being read and the place of its next sound, for each sound's source mark.
-    std::uint64_t fileKey = 0;
-    int nextIndex = 0;
     // The marks of the presets already in the output folder, collected when a sound first asks.
     ImportedSources imported;
     bool importedCollected = false;
@@ -137,8 +134,6 @@ private:
         if (! loaded)
             return fail (file, error);
 
-        fileKey = sourceFileKey (file.getFileName(), bankFor (file), bytes);
-        nextIndex = 0;
         std::vector<Patch> patches;
         bool read = false;
         const int leftOutBefore = summary.leftOutNamed;
@@ -176,7 +171,6 @@ private:
     {
         for (auto& patch : patches)
         {
-            const auto mark = sourceMark (fileKey, nextIndex++);
             patch.name = cleanImportName (patch.name);
             if (isPlaceholderName (patch.name))
             {
@@ -189,13 +183,13 @@ private:
                 continue;
             }
             // After the repeat check, so that a repeat of a sound already imported still counts as one.
-            if (alreadyImported (mark))
+            if (alreadyImported (patch.sourceMark))
             {
                 ++summary.alreadyImported;
                 continue;
             }
             StoredJob stored;
-            stored.job.sourceMark = mark;
+            stored.job.sourceMark = patch.sourceMark;
             stored.values = context.pack (context.completeValues (patch.params));
             stored.job.patch = std::move (patch);
             // The translator's own values have done their part (the duplicate key, the completion).
@@ -207,6 +201,8 @@ private:
 
     bool alreadyImported (const juce::String& mark)
     {
+        if (marks == CorvelleAudioProcessor::ImportMarks::renderAll)
+            return false;
         if (! importedCollected)
         {
             importedCollected = true;
@@ -303,7 +299,8 @@ void rescanLibrary()
 
 CorvelleAudioProcessor::ImportSummary CorvelleAudioProcessor::importPresets (const juce::Array<juce::File>& files,
                                                                               ImportProgress progress,
-                                                                              const juce::File& destination)
+                                                                              const juce::File& destination,
+                                                                              ImportMarks marks)
 {
     ImportSummary summary;
     const auto shared = importShared;
@@ -329,7 +326,7 @@ CorvelleAudioProcessor::ImportSummary CorvelleAudioProcessor::importPresets (con
             treeType = apvts.state.getType().toString();
         }
         const auto context = PresetImport::ImportRunContext::from (*this, treeType);
-        PresetImport::ImportRun (summary, context, *shared, progress).run (files);
+        PresetImport::ImportRun (summary, context, *shared, progress, marks).run (files);
     }
     summary.abortedByShutdown = shared->shuttingDown.load();
     const bool rescan = summary.presetsImported > 0 && ! summary.abortedByShutdown;

@@ -12,11 +12,12 @@ namespace PresetImport
 {
 namespace
 {
-std::uint64_t hashText (const juce::String& text, std::uint64_t basis)
+std::uint64_t hashNumber (std::uint64_t value, std::uint64_t basis)
 {
-    const char* utf8 = text.toRawUTF8();
-    // The zero byte ends each text, so "ab" + "c" and "a" + "bc" hash apart.
-    return PresetIndexFile::fnv1a64 (reinterpret_cast<const std::uint8_t*> (utf8), std::strlen (utf8) + 1, basis);
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = (std::uint8_t) (value >> (8 * i));
+    return PresetIndexFile::fnv1a64 (bytes, sizeof bytes, basis);
 }
 
 bool parseMark (std::string_view text, std::uint64_t& mark)
@@ -46,15 +47,29 @@ bool readMark (const juce::File& file, juce::MemoryBlock& head, std::uint64_t& m
 }
 } // namespace
 
+std::uint64_t hashText (const juce::String& text, std::uint64_t basis)
+{
+    const char* utf8 = text.toRawUTF8();
+    // The zero byte ends each text, so "ab" + "c" and "a" + "bc" hash apart.
+    return PresetIndexFile::fnv1a64 (reinterpret_cast<const std::uint8_t*> (utf8), std::strlen (utf8) + 1, basis);
+}
+
 std::uint64_t sourceFileKey (const juce::String& fileName, const juce::String& bank, const juce::MemoryBlock& bytes)
 {
-    auto h = hashText (bank, hashText (fileName, PresetIndexFile::fnv1a64 (nullptr, 0)));
-    const auto size = (std::uint64_t) bytes.getSize();
-    std::uint8_t sizeBytes[8];
-    for (int i = 0; i < 8; ++i)
-        sizeBytes[i] = (std::uint8_t) (size >> (8 * i));
-    h = PresetIndexFile::fnv1a64 (sizeBytes, sizeof sizeBytes, h);
+    auto h = hashNumber ((std::uint64_t) translationVersion, PresetIndexFile::fnv1a64 (nullptr, 0));
+    h = hashNumber ((std::uint64_t) bytes.getSize(), hashText (bank, hashText (fileName, h)));
     return PresetIndexFile::fnv1a64 (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(), h);
+}
+
+std::uint64_t withSourceInput (std::uint64_t key, const juce::String& what, std::uint64_t identity)
+{
+    return hashNumber (identity, hashText (what, key));
+}
+
+void noteSourceInput (const juce::String& what, std::uint64_t identity)
+{
+    if (const auto* taker = ScopedInputTaker::current(); taker != nullptr && *taker)
+        (*taker) (what, identity);
 }
 
 juce::String sourceMark (std::uint64_t fileKey, int index)

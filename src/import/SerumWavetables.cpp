@@ -1,6 +1,8 @@
 #include "import/SerumWavetables.h"
 
 #include "import/Cbor.h"
+#include "import/ImportedSources.h"
+#include "library/PresetIndexFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +172,8 @@ SrTablePtr srParseWavTable (const void* data, size_t size)
     }
     if (table->samples.size() < size_t (table->frameSize))
         return {};
+    table->identity = PresetIndexFile::fnv1a64 (reinterpret_cast<const std::uint8_t*> (table->samples.data()),
+                                                table->samples.size() * sizeof (float), PresetIndexFile::fnv1a64 (reinterpret_cast<const std::uint8_t*> (&table->frameSize), sizeof table->frameSize));
     return table;
 }
 
@@ -233,7 +237,10 @@ SrTablePtr srOscillatorTable (const juce::var& wavetableModule)
     path = path.substring (start).replaceCharacter ('\\', '/');
     if (path.isEmpty() || path.contains ("..") || path.containsAnyOf ("~:"))
         return {};
-    return srDiskTable (path);
+    auto table = srDiskTable (path);
+    // The sound depends on whether the table is on the disk, and on what it holds.
+    noteSourceInput (path, table != nullptr ? table->identity : 0);
+    return table;
 }
 
 SrFrame srTakeFrame (const SrTable& table, double position)

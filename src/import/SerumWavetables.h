@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@ struct SrTable
 {
     std::vector<float> samples; // all finite
     int frameSize = 2048;       // 64..8192
+    std::uint64_t identity = 0; // a hash of the samples and the frame size (tables read from files)
 
     int frames() const { return int (samples.size() / size_t (frameSize)); }
 };

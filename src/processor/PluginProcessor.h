@@ -192,8 +192,16 @@ public:
     // Imports the presets of other synthesizers found in files (files and folders) into
     // destination/"Imported", or into the library's presets folder when destination is empty.
     // Runs on the caller's thread for as long as it takes; safe against this instance closing.
+    // skipMarked leaves out, before rendering, every sound whose source mark a preset under
+    // "Imported" already carries (the re-import shortcut); renderAll renders every sound and lets
+    // the writer judge each against the files (what the shortcut must agree with).
+    enum class ImportMarks
+    {
+        skipMarked,
+        renderAll
+    };
     ImportSummary importPresets (const juce::Array<juce::File>& files, ImportProgress progress,
-                                 const juce::File& destination);
+                                 const juce::File& destination, ImportMarks marks = ImportMarks::skipMarked);
 
     // Renders the values (plain, by parameter ID; missing ones take their defaults) with a private
     // processor: note 48 (and 55 with twoNotes) held at 48 kHz for seconds, or for a length the
