@@ -12,6 +12,7 @@
 // three embedded 256-frame wavetables each. They take many minutes and run only when asked for:
 //   TW_BENCH_LARGE=1 build/bin/tw_bench --benchmark_filter=ImportLargeArchive
 // TW_BENCH_SCRATCH=DIR keeps the generated libraries in DIR, for a run of tonewarden-import on them.
+#include "BenchMemory.h"
 #include "BenchSerumFiles.h"
 #include "import/ImportedSources.h"
 #include "processor/PluginProcessor.h"
@@ -21,7 +22,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -122,27 +122,8 @@ juce::File serumArchive (int count)
     });
 }
 
-void resetPeakMemory()
-{
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
-
-double peakMemoryMb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string key;
-    while (status >> key)
-    {
-        if (key == "VmHWM:")
-        {
-            double kb = 0.0;
-            status >> kb;
-            return kb / 1024.0;
-        }
-        status.ignore (1 << 10, '\n');
-    }
-    return 0.0;
-}
+using benchmemory::peakMemoryMb;
+using benchmemory::resetPeakMemory;
 
 void turnLoopUntil (const std::atomic<bool>& done)
 {

@@ -1,6 +1,7 @@
 #include "import/ImportPresetFile.h"
 
 #include "import/ImportedSources.h"
+#include "library/FileReplace.h"
 #include "library/StagedFile.h"
 #include "library/Utf8Text.h"
 #include "processor/UntrustedXml.h"
@@ -85,6 +86,26 @@ std::unique_ptr<juce::XmlElement> buildPresetXml (const Job& job, const ImportRu
     return xml;
 }
 
+namespace
+{
+// The "value" text of every "PARAM" child by id (a later child with the same id wins).
+std::map<juce::String, juce::String> storedValues (const juce::XmlElement& preset)
+{
+    std::map<juce::String, juce::String> stored;
+    for (const auto* child : preset.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"))
+            stored[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
+    return stored;
+}
+
+// The value a document gives a parameter: its own, or the default that a missing one loads as.
+const juce::String& valueOf (const std::map<juce::String, juce::String>& stored, const ImportRunContext::Param& param)
+{
+    const auto it = stored.find (param.id);
+    return it != stored.end() ? it->second : param.defaultText;
+}
+} // namespace
+
 bool isSamePreset (const juce::XmlElement& existing, const juce::XmlElement& fresh, const ImportRunContext& context)
 {
     if (! existing.getTagName().equalsIgnoreCase (fresh.getTagName())
@@ -92,35 +113,37 @@ bool isSamePreset (const juce::XmlElement& existing, const juce::XmlElement& fre
         || existing.getStringAttribute ("importNote") != fresh.getStringAttribute ("importNote"))
         return false;
 
-    std::map<juce::String, juce::String> stored; // a later child with the same id wins
-    for (const auto* child : existing.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"))
-            stored[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
-
+    const auto stored = storedValues (existing);
     for (const auto* child : fresh.getChildWithTagNameIterator ("PARAM"))
     {
         const auto id = child->getStringAttribute ("id");
-        juce::String old;
-        if (const auto it = stored.find (id); it != stored.end())
-            old = it->second;
-        else if (const auto* param = context.find (id))
-            old = param->defaultText;
-        else
+        const auto* param = context.find (id);
+        const auto it = stored.find (id);
+        if (it == stored.end() && param == nullptr)
             return false;
-        if (old != child->getStringAttribute ("value"))
+        if ((it != stored.end() ? it->second : param->defaultText) != child->getStringAttribute ("value"))
             return false;
     }
     return true;
 }
 
-PresetWrite writePresetText (const juce::File& folder, const juce::String& base, const juce::String& text,
-                             const std::function<bool (const juce::File&)>& holdsSame, juce::File& written,
-                             juce::String& reason)
+std::uint64_t presetFingerprint (const juce::XmlElement& preset, const ImportRunContext& context)
+{
+    auto h = hashText (preset.getTagName().toLowerCase(), hashText ({}, 0));
+    h = hashText (preset.getStringAttribute ("importNote"), hashText (preset.getStringAttribute ("presetName"), h));
+    const auto stored = storedValues (preset);
+    for (const auto& param : context.params)
+        h = hashText (valueOf (stored, param), h);
+    return h != 0 ? h : 1;
+}
+
+PresetWrite writePresetText (const juce::File& folder, const juce::String& base, const juce::String& text, PresetNames& names,
+                             juce::File& written, juce::String& reason)
 {
     // Flushed to the disk before it takes a name, and only a free one: a crash never leaves half a
     // preset, and a file that another import placed after the name was looked at is never replaced.
     std::unique_ptr<StagedFile> staged;
-    for (int k = 1; k <= 999; ++k)
+    for (int k = names.nextToLookAt (1); k <= 999; k = names.nextToLookAt (k + 1))
     {
         const auto candidate = folder.getChildFile (k == 1 ? base + ".preset" : base + " " + juce::String (k) + ".preset");
         if (! candidate.isAChildOf (folder))
@@ -128,17 +151,19 @@ PresetWrite writePresetText (const juce::File& folder, const juce::String& base,
             reason = "file name outside the import folder";
             return PresetWrite::failed;
         }
-        if (candidate.existsAsFile())
+        if (names.holdsFile (k, candidate))
         {
-            if (holdsSame (candidate))
-                return PresetWrite::identical;
-            continue;
+            if (! names.holdsSame (k, candidate))
+                continue;
+            written = candidate;
+            return PresetWrite::identical;
         }
         if (staged == nullptr)
             staged = std::make_unique<StagedFile> (folder, text.toRawUTF8(), text.getNumBytesAsUTF8());
         const auto outcome = staged->placeNew (candidate);
         if (outcome == StagedFile::Outcome::placed)
         {
+            names.placed (k);
             written = candidate;
             return PresetWrite::written;
         }
@@ -148,15 +173,121 @@ PresetWrite writePresetText (const juce::File& folder, const juce::String& base,
             reason = reasonFor (outcome);
             return PresetWrite::failed;
         }
-        if (candidate.existsAsFile() && holdsSame (candidate))
+        names.taken (k);
+        if (names.holdsFile (k, candidate) && names.holdsSame (k, candidate))
+        {
+            written = candidate;
             return PresetWrite::identical;
+        }
     }
     reason = "no free file name";
     return PresetWrite::failed;
 }
 
+namespace
+{
+// Every candidate looked at on the disk each time it is asked about.
+class NamesOnDisk final : public PresetNames
+{
+public:
+    explicit NamesOnDisk (const std::function<bool (const juce::File&)>& same) : holdsSameFile (same) {}
+    bool holdsFile (int, const juce::File& candidate) override { return candidate.existsAsFile(); }
+    bool holdsSame (int, const juce::File& candidate) override { return holdsSameFile (candidate); }
+
+private:
+    const std::function<bool (const juce::File&)>& holdsSameFile;
+};
+
+// The names of one base as the run has learned them: each file's state and fingerprint read once,
+// and a file that the fingerprint calls the same read again and compared whole.
+class LearnedNames final : public PresetNames
+{
+public:
+    LearnedNames (std::vector<KnownPresetFiles::Name>& n, const juce::XmlElement& f, const ImportRunContext& c)
+        : names (n), fresh (f), context (c), fingerprint (presetFingerprint (f, c))
+    {
+    }
+
+    int nextToLookAt (int k) override
+    {
+        for (; k <= (int) names.size(); ++k)
+        {
+            const auto& name = names[(size_t) k - 1];
+            if (name.state != KnownPresetFiles::Name::State::file || ! name.fingerprinted || name.fingerprint == fingerprint)
+                break;
+        }
+        return k;
+    }
+
+    bool holdsFile (int k, const juce::File& candidate) override
+    {
+        using State = KnownPresetFiles::Name::State;
+        auto& name = at (k);
+        if (name.state == State::unknown)
+            name.state = candidate.existsAsFile() ? State::file : candidate.exists() ? State::other : State::free;
+        return name.state == State::file;
+    }
+
+    bool holdsSame (int k, const juce::File& candidate) override
+    {
+        auto& name = at (k);
+        std::unique_ptr<juce::XmlElement> existing;
+        if (! name.fingerprinted)
+        {
+            existing = readComparable (candidate);
+            name.fingerprint = existing != nullptr ? presetFingerprint (*existing, context) : 0;
+            name.fingerprinted = true;
+        }
+        if (name.fingerprint != fingerprint)
+            return false;
+        if (existing == nullptr)
+            existing = readComparable (candidate); // the file may have changed since it was learned
+        if (existing == nullptr || ! isSamePreset (*existing, fresh, context))
+        {
+            name.fingerprinted = false;
+            return false;
+        }
+        existingMark = existing->getStringAttribute (importSourceAttribute);
+        return true;
+    }
+
+    void placed (int k) override
+    {
+        auto& name = at (k);
+        name.state = KnownPresetFiles::Name::State::file;
+        name.fingerprinted = true;
+        name.fingerprint = fingerprint;
+    }
+
+    void taken (int k) override { at (k) = {}; }
+
+    juce::String existingMark; // of the file found holding the same preset
+
+private:
+    KnownPresetFiles::Name& at (int k)
+    {
+        if (names.size() < (size_t) k)
+            names.resize ((size_t) k);
+        return names[(size_t) k - 1];
+    }
+
+    std::vector<KnownPresetFiles::Name>& names;
+    const juce::XmlElement& fresh;
+    const ImportRunContext& context;
+    const std::uint64_t fingerprint;
+};
+} // namespace
+
+PresetWrite writePresetText (const juce::File& folder, const juce::String& base, const juce::String& text,
+                             const std::function<bool (const juce::File&)>& holdsSame, juce::File& written,
+                             juce::String& reason)
+{
+    NamesOnDisk names (holdsSame);
+    return writePresetText (folder, base, text, names, written, reason);
+}
+
 PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder, const ImportRunContext& context,
-                                 juce::File& written, juce::String& reason)
+                                 KnownPresetFiles& known, juce::File& written, juce::String& reason)
 {
     const auto xml = buildPresetXml (job, context);
     const auto bankFolder = importFolder.getChildFile (safeFileName (job.patch.source))
@@ -167,11 +298,15 @@ PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder,
         return PresetWrite::failed;
     }
     bankFolder.createDirectory(); // a folder that cannot be made shows as a failed write below
-    const auto sameAsFile = [&] (const juce::File& file)
-    {
-        const auto existing = readComparable (file);
-        return existing != nullptr && isSamePreset (*existing, *xml, context);
-    };
-    return writePresetText (bankFolder, safeFileName (job.patch.name), xml->toString(), sameAsFile, written, reason);
+    const auto base = safeFileName (job.patch.name);
+    const auto text = xml->toString();
+    LearnedNames names (known.namesOf (bankFolder, base), *xml, context);
+    const auto result = writePresetText (bankFolder, base, text, names, written, reason);
+    // The same sound from a changed source (a readme added to its zip, a build of another
+    // translation): the file takes the new mark, or every later re-import would render it again.
+    // A file that cannot be replaced keeps its sound and its old mark.
+    if (result == PresetWrite::identical && job.sourceMark.isNotEmpty() && names.existingMark != job.sourceMark)
+        replaceFileAtomically (written, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return result;
 }
 } // namespace PresetImport

@@ -11,6 +11,7 @@
 #include "import/ImportPresetFile.h"
 #include "import/ImportRunContext.h"
 #include "import/ImportedSources.h"
+#include "import/KnownPresetFiles.h"
 #include "import/LeftOutCount.h"
 #include "import/SoundRepeats.h"
 #include "processor/PluginProcessor.h"
@@ -76,6 +77,8 @@ private:
     // The marks of the presets already in the output folder, collected when a sound first asks.
     ImportedSources imported;
     bool importedCollected = false;
+    // What the writing phase learns of the names in the bank folders, so that each file is read once.
+    KnownPresetFiles known;
 
     // The last progress report, repeated while a long step runs: a Cancel arrives as its answer.
     static constexpr juce::uint32 pollMs = 50;
@@ -267,7 +270,7 @@ private:
 
             juce::File file;
             juce::String reason;
-            switch (writeImportedPreset (job, summary.outputFolder, context, file, reason))
+            switch (writeImportedPreset (job, summary.outputFolder, context, known, file, reason))
             {
                 case PresetWrite::written: ++summary.presetsImported; break;
                 case PresetWrite::identical: ++summary.alreadyImported; break;

@@ -50,7 +50,8 @@ struct PresetFiles : ::testing::Test
     PresetWrite write (const Job& j, juce::File& file)
     {
         juce::String reason;
-        return writeImportedPreset (j, imported, context, file, reason);
+        KnownPresetFiles known; // each write as a run of its own
+        return writeImportedPreset (j, imported, context, known, file, reason);
     }
 
     juce::StringArray filesIn (const juce::String& bank = "X") const
@@ -223,7 +224,8 @@ TEST_F (PresetFiles, AFullDiskLeavesNoPartialFile)
     PresetWrite result;
     {
         const testkit::ScopedFileSizeLimit full (4096);
-        result = writeImportedPreset (job ("Second"), imported, context, written, reason);
+        KnownPresetFiles known;
+        result = writeImportedPreset (job ("Second"), imported, context, known, written, reason);
     }
 
     EXPECT_EQ (result, PresetWrite::failed);
@@ -389,4 +391,104 @@ TEST (PresetWriters, TwoWritersOfTheSameNamesKeepEveryPresetTheyReport)
     EXPECT_EQ (onDisk, 2 * presets);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 2 * presets);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0);
+}
+
+// What a run learns of the names it writes to is a hint that gives what looking at every file
+// gives: over seeded random runs of sounds of a few names (some the same sound again), with files
+// that another writer places meanwhile at names still free, one table for the run and a table
+// of its own for every write (each file read afresh) write the same files and report the same.
+TEST_F (PresetFiles, LearnedNamesGiveWhatLookingAtEveryFileGives)
+{
+    for (const juce::int64 seed : { 21, 22, 23, 24 })
+    {
+        SCOPED_TRACE ("seed " + juce::String (seed));
+        juce::Random rng (seed);
+        const auto learnedRoot = folder.getFile().getChildFile ("learned"), wholeRoot = folder.getFile().getChildFile ("whole");
+        learnedRoot.deleteRecursively();
+        wholeRoot.deleteRecursively();
+        KnownPresetFiles known;
+        for (int i = 0; i < 120; ++i)
+        {
+            const auto name = juce::String ("Pad ") + "ABC"[rng.nextInt (3)];
+            const auto j = job (name, 500.0f + 100.0f * (float) rng.nextInt (6));
+            if (rng.nextInt (5) == 0)
+            {
+                // Another import's file at a free name of the same chain, the same in both folders.
+                const auto k = 1 + rng.nextInt (8);
+                const auto leaf = (k == 1 ? name : name + " " + juce::String (k)) + ".preset";
+                const auto text = buildPresetXml (job (name, 10.0f * (float) rng.nextInt (3)), context)->toString();
+                for (const auto& root : { learnedRoot, wholeRoot })
+                {
+                    const auto f = root.getChildFile ("Imported/Spire/X").getChildFile (leaf);
+                    f.getParentDirectory().createDirectory();
+                    if (! f.exists())
+                    {
+                        ASSERT_TRUE (f.replaceWithText (text));
+                    }
+                }
+            }
+            juce::File learnedFile, wholeFile;
+            juce::String reason;
+            KnownPresetFiles own;
+            const auto learned = writeImportedPreset (j, learnedRoot.getChildFile ("Imported"), context, known, learnedFile, reason);
+            const auto whole = writeImportedPreset (j, wholeRoot.getChildFile ("Imported"), context, own, wholeFile, reason);
+            ASSERT_EQ (learned, whole) << i;
+            ASSERT_EQ (learnedFile.getRelativePathFrom (learnedRoot), wholeFile.getRelativePathFrom (wholeRoot)) << i;
+        }
+        const auto bank = [] (const juce::File& root)
+        {
+            std::map<juce::String, juce::String> files;
+            for (const auto& f : root.getChildFile ("Imported/Spire/X").findChildFiles (juce::File::findFiles, false, "*"))
+                files[f.getFileName()] = f.loadFileAsString();
+            return files;
+        };
+        EXPECT_EQ (bank (learnedRoot), bank (wholeRoot));
+        EXPECT_GT (bank (learnedRoot).size(), 20u);
+    }
+}
+
+// Two runs writing the same names into one folder at once, each with what it learns: every preset
+// either reports itself written and is on disk with its own sound, or was found identical.
+TEST_F (PresetFiles, TwoRunsWithLearnedNamesKeepEveryPresetTheyWrite)
+{
+    constexpr int presets = 150;
+    struct Report
+    {
+        std::vector<std::pair<juce::File, float>> written;
+        int identical = 0, failed = 0;
+    };
+    Report reports[2];
+    const auto run = [&] (int w)
+    {
+        KnownPresetFiles known;
+        for (int i = 0; i < presets; ++i)
+        {
+            const float cutoff = 1000.0f + (float) (w * presets + i);
+            juce::File file;
+            juce::String reason;
+            switch (writeImportedPreset (job ("Sound " + juce::String (i % 3), cutoff), imported, context, known, file, reason))
+            {
+                case PresetWrite::written: reports[w].written.emplace_back (file, cutoff); break;
+                case PresetWrite::identical: ++reports[w].identical; break;
+                case PresetWrite::failed: ++reports[w].failed; break;
+            }
+        }
+    };
+    std::thread first (run, 0), second (run, 1);
+    first.join();
+    second.join();
+
+    int kept = 0;
+    for (const auto& report : reports)
+    {
+        EXPECT_EQ ((int) report.written.size(), presets);
+        EXPECT_EQ (report.identical + report.failed, 0);
+        for (const auto& [file, cutoff] : report.written)
+        {
+            const auto xml = juce::parseXML (file);
+            const auto* param = xml != nullptr ? xml->getChildByAttribute ("id", "filter_cutoff") : nullptr;
+            kept += param != nullptr && param->getStringAttribute ("value") == presetValueText (cutoff) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (kept, 2 * presets);
 }
