@@ -65,11 +65,13 @@ private:
     const CorvelleAudioProcessor::ImportProgress& progress;
     const CorvelleAudioProcessor::ImportMarks marks;
     // Each sound between its phases, with its complete values packed: a map per sound would hold
-    // megabytes per thousand sounds for the whole run.
+    // megabytes per thousand sounds for the whole run. While the files are read, the values are in
+    // the sound's repeat key (one copy of them per sound).
     struct StoredJob
     {
         Job job; // values empty except while a phase works on it
         std::vector<float> values;
+        size_t key = 0; // in repeats
     };
     std::vector<StoredJob> jobs;
     SoundRepeats repeats;
@@ -180,7 +182,8 @@ private:
                 ++summary.placeholders;
                 continue;
             }
-            if (repeats.repeats (patch))
+            size_t key = 0;
+            if (repeats.repeats (patch, key))
             {
                 ++summary.duplicates;
                 continue;
@@ -193,9 +196,9 @@ private:
             }
             StoredJob stored;
             stored.job.sourceMark = patch.sourceMark;
-            stored.values = context.pack (context.completeValues (patch.params));
+            stored.key = key;
             stored.job.patch = std::move (patch);
-            // The translator's own values have done their part (the duplicate key, the completion).
+            // The translator's own values live on in the repeat key until the loudness phase.
             stored.job.patch.params.clear();
             jobs.push_back (std::move (stored));
         }
@@ -218,6 +221,8 @@ private:
     {
         if (stopped || jobs.empty())
             return;
+        for (auto& stored : jobs)
+            stored.values = repeats.takeCompleted (stored.key);
         float target = -18.0f;
         lastFraction = 0.3f;
         lastText = "loudness";

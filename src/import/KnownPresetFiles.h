@@ -30,13 +30,21 @@ public:
         std::uint64_t fingerprint = 0; // 0: not a preset that could be the same
     };
 
+    // Keeps what it learned of at most maxBases names (a few hundred kB).
+    explicit KnownPresetFiles (size_t maxBases = 4096) : mostBases (maxBases) {}
+
     // The names of base in folder, "base.preset" at index 0 and "base k.preset" at index k - 1.
     std::vector<Name>& namesOf (const juce::File& folder, const juce::String& base)
     {
-        return names[folder.getFullPathName() + "/" + base];
+        auto key = folder.getFullPathName() + "/" + base;
+        // A bound without an eviction order: what is forgotten is only read again from the files.
+        if (names.size() >= mostBases && names.count (key) == 0)
+            names.clear();
+        return names[key];
     }
 
 private:
+    size_t mostBases;
     std::map<juce::String, std::vector<Name>> names;
 };
 } // namespace PresetImport

@@ -3,6 +3,7 @@
 #include "import/ImportNames.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PresetImport
 {
@@ -54,15 +55,30 @@ bool SoundRepeats::sameKey (const Key& key, const Patch& patch) const
     return given == (size_t) std::count (key.given.begin(), key.given.end(), true) && other == key.others.size();
 }
 
-bool SoundRepeats::repeats (const Patch& patch)
+bool SoundRepeats::repeats (const Patch& patch, size_t& index)
 {
     const auto hash = soundHash (patch);
     const auto [first, last] = byHash.equal_range (hash);
     for (auto it = first; it != last; ++it)
         if (sameKey (keys[it->second], patch))
             return true;
-    byHash.emplace (hash, keys.size());
+    index = keys.size();
+    byHash.emplace (hash, index);
     keys.push_back (pack (patch));
     return false;
+}
+
+std::vector<float> SoundRepeats::takeCompleted (size_t index)
+{
+    auto& key = keys[index];
+    std::vector<float> values (context.params.size());
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        const auto& param = context.params[i];
+        const bool usable = key.given[i] && std::isfinite (key.values[i]);
+        values[i] = usable ? juce::jlimit (param.start, param.end, key.values[i]) : param.defaultValue;
+    }
+    key = {};
+    return values;
 }
 } // namespace PresetImport

@@ -18,8 +18,18 @@ public:
     explicit SoundRepeats (const ImportRunContext& context) : context (context) {}
 
     // True when an earlier sound of the run has the patch's key; otherwise the patch's key is kept
-    // for the sounds after it.
-    bool repeats (const Patch& patch);
+    // for the sounds after it, as sound `index`.
+    bool repeats (const Patch& patch, size_t& index);
+    bool repeats (const Patch& patch)
+    {
+        size_t index = 0;
+        return repeats (patch, index);
+    }
+
+    // The complete values of sound `index`, one per parameter of the processor (the translator's
+    // finite values clamped to their ranges, defaults for the rest), which its key already holds;
+    // the key is forgotten. Only once no more sounds are to be compared.
+    std::vector<float> takeCompleted (size_t index);
 
     size_t size() const { return keys.size(); }
 

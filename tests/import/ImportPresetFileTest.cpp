@@ -406,10 +406,10 @@ TEST_F (PresetFiles, LearnedNamesGiveWhatLookingAtEveryFileGives)
         const auto learnedRoot = folder.getFile().getChildFile ("learned"), wholeRoot = folder.getFile().getChildFile ("whole");
         learnedRoot.deleteRecursively();
         wholeRoot.deleteRecursively();
-        KnownPresetFiles known;
+        KnownPresetFiles known (seed % 2 == 0 ? 2 : 4096); // a table that forgets, and one that keeps all
         for (int i = 0; i < 120; ++i)
         {
-            const auto name = juce::String ("Pad ") + "ABC"[rng.nextInt (3)];
+            const auto name = juce::String ("Pad ") + "ABCD"[rng.nextInt (4)];
             const auto j = job (name, 500.0f + 100.0f * (float) rng.nextInt (6));
             if (rng.nextInt (5) == 0)
             {
