@@ -74,27 +74,10 @@ void CorvelleAudioProcessor::restoreSoundSnapshot (const EditHistory::State& sna
 {
     if (! snapshot.tree.isValid())
         return;
-
-    auto fresh = completeLoadedState (snapshot.tree, false);
-    bool baselineFits = false;
-    {
-        const StateReplacement replacing (*this);
-        // The window's size and keyboard belong to the instance, not to the sound.
-        for (const char* kept : { "uiScale", "uiKeyboard" })
-            if (apvts.state.hasProperty (kept))
-                fresh.setProperty (kept, apvts.state.getProperty (kept), nullptr);
-        apvts.replaceState (fresh);
-
-        baselineFits = snapshot.baseline.size() == (size_t) getParameters().size();
-        if (baselineFits)
-            presetBaseline = snapshot.baseline;
-    }
+    replaceSound (completeLoadedState (snapshot.tree, false), snapshot.baseline, true);
     // Raised only once the restored values are in place, so the hand-over fades to them.
     if (crossfade)
         stateLoaded.store (true);
-    // A baseline of another length cannot describe this sound: it counts as unedited.
-    if (! baselineFits)
-        capturePresetBaseline();
 }
 
 bool CorvelleAudioProcessor::performUndo()
@@ -170,13 +153,16 @@ void CorvelleAudioProcessor::copySoundToOtherSlot()
         baseline = presetBaseline;
     }
 
+    // The copy takes the preset it names with it: its baseline goes along.
     const auto old = slotStates[(size_t) other];
+    const auto oldBaseline = slotBaselines[(size_t) other];
     slotStates[(size_t) other] = copy;
+    slotBaselines[(size_t) other] = baseline;
 
     // Overwriting a sound the other slot already held is undoable there.
     if (old.isValid() && onMessageThread() && ! history.restoring)
     {
-        EditHistory::State before { old, baseline };
+        EditHistory::State before { old, oldBaseline };
         EditHistory::State after { copy.createCopy(), baseline };
         if (! history.changedIds (before, after).isEmpty())
         {
@@ -209,6 +195,7 @@ void CorvelleAudioProcessor::switchToSlot (int s)
     {
         const std::lock_guard<std::mutex> lock (stateMutex);
         slotStates[(size_t) from] = apvts.copyState();
+        slotBaselines[(size_t) from] = presetBaseline;
     }
     currentSlot.store (target, std::memory_order_relaxed);
 
@@ -221,18 +208,36 @@ void CorvelleAudioProcessor::switchToSlot (int s)
         ++history.changeCount;
     }
 
-    // A slot never left yet (B at first) takes over the current sound as it is.
+    // A slot never left yet (B at first) takes over the current sound, and its baseline, as it is.
     const auto stored = slotStates[(size_t) target];
     if (! stored.isValid())
         return;
 
-    auto fresh = completeLoadedState (stored, false);
-    const StateReplacement replacing (*this);
-    for (const char* kept : { "uiScale", "uiKeyboard" })
-        if (apvts.state.hasProperty (kept))
-            fresh.setProperty (kept, apvts.state.getProperty (kept), nullptr);
+    // The slot's sound comes back with the baseline of the preset it names, so the EDITED mark
+    // compares it with its own preset, not with the one last loaded in the other slot.
     // No hand-over: the new values reach the voices like any parameter change, notes go on.
-    apvts.replaceState (fresh);
+    replaceSound (completeLoadedState (stored, false), slotBaselines[(size_t) target], true);
+}
+
+void CorvelleAudioProcessor::replaceSound (juce::ValueTree completed, const std::vector<float>& baseline, bool keepWindow)
+{
+    bool baselineFits = false;
+    {
+        const StateReplacement replacing (*this);
+        // The window's size and keyboard belong to the instance, not to the sound.
+        if (keepWindow)
+            for (const char* kept : { "uiScale", "uiKeyboard" })
+                if (apvts.state.hasProperty (kept))
+                    completed.setProperty (kept, apvts.state.getProperty (kept), nullptr);
+        apvts.replaceState (completed);
+
+        baselineFits = baseline.size() == (size_t) getParameters().size();
+        if (baselineFits)
+            presetBaseline = baseline;
+    }
+    // A baseline of another length cannot describe this sound: it counts as unedited.
+    if (! baselineFits)
+        capturePresetBaseline();
 }
 
 bool CorvelleAudioProcessor::runUndoable (const juce::String& label, const juce::String& key, bool crossfade,

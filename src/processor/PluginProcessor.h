@@ -157,6 +157,20 @@ public:
     // of one value per parameter. Reads the baseline under the state lock, so a host restoring a
     // state on its own thread never shows the window half a baseline.
     bool isSoundEdited() const;
+    static constexpr float editedTolerance = 0.0001f;
+    // Whether two normalised values of p are different settings: more than editedTolerance apart,
+    // and for a switch, on one side and off the other.
+    static bool valueDiffers (const juce::AudioProcessorParameter& p, float a, float b);
+    // The baseline a load of this completed tree gives, worked out without loading it: each
+    // parameter's value as the parameter tree sets it from the tree.
+    std::vector<float> baselineOfTree (const juce::ValueTree& completed) const;
+    // The baseline of the preset a loaded state names, when the library holds it: its "presetId"
+    // (a factory preset, or a preset file below the presets folder that is still there and reads
+    // as a preset) or, without an id, the first factory preset of its "presetName". Empty otherwise.
+    // Reads that file (bounded, never blocking on a pipe); any thread.
+    std::vector<float> namedPresetBaseline (const juce::ValueTree& state) const;
+    // True when the sound as loaded (the baseline) is the factory preset's at index.
+    bool baselineIsFactoryPreset (int index) const;
     // The library id of the loaded sound as the state tree holds it ("presetId"), read under the
     // state lock for the same reason; empty when there is none.
     juce::String getPresetId() const;
@@ -318,6 +332,13 @@ private:
     };
 
     void lookUpAudioParams();
+    // The baseline of the factory preset at index, worked out once per process; empty when the
+    // index is out of range.
+    const std::vector<float>& factoryPresetBaseline (int index) const;
+    // Replaces the parameter tree by a completed one, with the window's size and keyboard kept
+    // when keepWindow is set, and the baseline that goes with it; a baseline of another length
+    // than the parameter list makes the new sound its own baseline (unedited).
+    void replaceSound (juce::ValueTree completed, const std::vector<float>& baseline, bool keepWindow);
 
     std::array<ParamEntry, (size_t) numParams> paramTable {};
 
@@ -350,6 +371,8 @@ private:
     };
     std::vector<float> presetBaseline;
     std::atomic<int> currentSlot { 0 };
+    // The baseline each slot's sound had when the slot was last left (message thread).
+    std::array<std::vector<float>, 2> slotBaselines;
 
     //==============================================================================
     // Audio callback.

@@ -126,13 +126,12 @@ void CorvelleAudioProcessor::setStateInformation (const void* data, int sizeInBy
     updateLatency();
 
     const auto completed = completeLoadedState (juce::ValueTree::fromXml (*xml), false);
-    {
-        const StateReplacement replacing (*this);
-        apvts.replaceState (completed);
-    }
+    // The EDITED mark of a reopened project compares the sound with the preset it names, when the
+    // library still holds that preset; otherwise the loaded sound is its own baseline. Read before
+    // the state lock is taken: a preset file on a slow disk holds up no one but this call.
+    replaceSound (completed, namedPresetBaseline (completed), false);
     // Only now may the audio thread hand over: the new values are in place.
     stateLoaded.store (true);
-    capturePresetBaseline();
 
     // A project's sound starts a fresh history. Off the message thread the history is not ours
     // to touch: park the clear for its next operation.
@@ -236,9 +235,20 @@ bool CorvelleAudioProcessor::isSoundEdited() const
     if (params.isEmpty() || presetBaseline.size() != (size_t) params.size())
         return false;
     for (int i = 0; i < params.size(); ++i)
-        if (std::abs (params[i]->getValue() - presetBaseline[(size_t) i]) > 0.0001f)
+        if (valueDiffers (*params[i], params[i]->getValue(), presetBaseline[(size_t) i]))
             return true;
     return false;
+}
+
+bool CorvelleAudioProcessor::valueDiffers (const juce::AudioProcessorParameter& p, float a, float b)
+{
+    if (std::abs (a - b) <= editedTolerance)
+        return false;
+    // A switch is only on or off: a host may leave it anywhere in between, and a load of the same
+    // setting then keeps that value.
+    if (dynamic_cast<const juce::AudioParameterBool*> (&p) != nullptr)
+        return (a >= 0.5f) != (b >= 0.5f);
+    return true;
 }
 
 juce::String CorvelleAudioProcessor::getPresetId() const

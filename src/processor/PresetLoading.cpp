@@ -107,18 +107,12 @@ bool CorvelleAudioProcessor::loadPresetXml (const juce::XmlElement& root, const 
         return false;
 
     // The sound carries only its name; the window's size and keyboard stay with the instance.
+    // The loaded sound is its own baseline: unedited.
     fresh.removeAllProperties (nullptr);
     fresh.setProperty ("presetName", name, nullptr);
-    {
-        const StateReplacement replacing (*this);
-        for (const char* kept : { "uiScale", "uiKeyboard" })
-            if (apvts.state.hasProperty (kept))
-                fresh.setProperty (kept, apvts.state.getProperty (kept), nullptr);
-        apvts.replaceState (fresh);
-    }
+    replaceSound (fresh, {}, true);
     // Raised only once the new values are in place, so the hand-over fades to the right sound.
     stateLoaded.store (true);
-    capturePresetBaseline();
     return true;
 }
 

@@ -69,8 +69,9 @@ TEST_F (Slots, ASwitchToTheCurrentSlotChangesNothing)
     EXPECT_EQ (h.changeCount, count + 1);
 }
 
-TEST_F (Slots, TheWindowSettingsAndTheBaselineStayWithTheInstance)
+TEST_F (Slots, TheWindowSettingsStayWithTheInstanceAndTheBaselineWithTheSlot)
 {
+    const float alphaCutoff = param (p, "filter_cutoff").getValue();
     drag (p, "filter_cutoff", 0.1f);
     p.switchToSlot (1);
     auto beta = presetDoc ({ { "filter_cutoff", "15000" } });
@@ -83,9 +84,14 @@ TEST_F (Slots, TheWindowSettingsAndTheBaselineStayWithTheInstance)
     EXPECT_EQ (p.getCurrentPresetName(), "Alpha");
     EXPECT_EQ ((double) p.apvts.state["uiScale"], 0.75);
     EXPECT_FALSE ((bool) p.apvts.state["uiKeyboard"]);
-    // The edited mark compares A's sound with the last load made in either slot.
-    EXPECT_EQ (p.getPresetBaseline(), betaBaseline);
+    // The edited mark compares A's sound with A's own preset, not with the load made in B.
+    EXPECT_NE (p.getPresetBaseline(), betaBaseline);
     EXPECT_TRUE (p.isSoundEdited());
+    drag (p, "filter_cutoff", alphaCutoff);
+    EXPECT_FALSE (p.isSoundEdited());
+    p.switchToSlot (1);
+    EXPECT_EQ (p.getPresetBaseline(), betaBaseline);
+    EXPECT_FALSE (p.isSoundEdited());
 }
 
 TEST_F (Slots, ADragInProgressIsRecordedWhereItBegan)
