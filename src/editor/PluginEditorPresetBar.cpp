@@ -12,8 +12,12 @@ juce::String CorvelleAudioProcessorEditor::currentPresetId() const
     const auto id = processor.getPresetId();
     if (id.isNotEmpty())
         return id;
+    // Without an id a sound is named by the first factory preset of its name (case-sensitive),
+    // but only when it is that preset's sound as loaded: a file from elsewhere that only carries
+    // the name is not in the library.
     const auto name = processor.getCurrentPresetName();
-    if (factoryNames.contains (name))  // case-sensitive, first match
+    const int index = factoryNames.indexOf (name);
+    if (index >= 0 && processor.baselineIsFactoryPreset (index))
         return "factory:" + name;
     return {};
 }

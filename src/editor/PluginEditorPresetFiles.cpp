@@ -49,6 +49,12 @@ bool CorvelleAudioProcessorEditor::loadPresetFile (const juce::File& file)
         }
         return loaded;
     }, true);
+    // As a failed save does: a file the user chose and that did not load is said so.
+    if (! loaded)
+    {
+        setStatusMessage ("Could not load " + file.getFileName());
+        updateStatusContext();
+    }
     return loaded;
 }
 

@@ -112,6 +112,7 @@ struct EditorProbe
     static void notice (Editor& e, const juce::String& text, juce::uint32 expiry) { e.presetBarNotice = text; e.presetBarNoticeExpiry = expiry; }
     static void statusMessage (Editor& e, const juce::String& text, juce::uint32 expiry) { e.statusMessage = text; e.statusMessageExpiry = expiry; }
     static juce::String statusMessage (const Editor& e) { return e.statusMessage; }
+    static juce::uint32 statusMessageExpiry (const Editor& e) { return (juce::uint32) e.statusMessageExpiry; }
 
     // The controls' help, typed entry and strokes.
     static bool isInsideBrowser (Editor& e, juce::Component* c) { return e.browser != nullptr && (c == e.browser.get() || e.browser->isParentOf (c)); }

@@ -228,8 +228,9 @@ TEST (LiveUpdate, PresetBarNamesTheLoadedSound)
     EXPECT_EQ (display.getProperties()["sub"].toString(), "");
 
     // A notice stands until it expires, then the subtitle falls back.
-    p->apvts.state.removeProperty ("presetId", nullptr);
-    p->apvts.state.setProperty ("presetName", "Glass Bell", nullptr);
+    // (A factory preset loaded without an id: its name and its sound name the entry.)
+    ASSERT_TRUE (p->loadFactoryPreset (CorvelleAudioProcessor::getFactoryPresetNames().indexOf ("Glass Bell")));
+    ASSERT_FALSE (p->apvts.state.hasProperty ("presetId"));
     const auto now = juce::Time::getMillisecondCounter();
     EditorProbe::notice (*editor, "Could not load", now + 4000u);
     EditorProbe::tick (*editor);
