@@ -1,0 +1,152 @@
+#pragma once
+
+// The Standalone application driven as a person drives it: started in a home folder of its own,
+// clicked with the X pointer, its window's pixels taken once they have settled, and closed with its
+// own close button (it then keeps the plug-in's state in its settings file, and opens on it again).
+#include "RealScreen.h"
+#include "common/MessagePump.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace standalone
+{
+// The Standalone's own frame around the editor, and the editor's size at its first-start scale.
+constexpr int border = 4, titleBar = 26;
+constexpr float scale = 0.85f;
+
+inline juce::Rectangle<int> scaled (float x, float y, float w, float h)
+{
+    return { juce::roundToInt (x * scale), juce::roundToInt (y * scale), juce::roundToInt (w * scale), juce::roundToInt (h * scale) };
+}
+
+// Areas that a window started afresh shows differently by design, in the editor's coordinates:
+// the status line (a command's message for a few seconds) and the undo and redo buttons (the
+// history is not kept across starts).
+inline juce::RectangleList<int> ownCadenceAreas()
+{
+    juce::RectangleList<int> areas;
+    areas.add (scaled (10, 895, 1380, 30));
+    areas.add (scaled (1028, 14, 80, 38));
+    return areas;
+}
+
+// Pixels outside those areas whose colour differs by more than tolerance in some channel.
+inline int differingPixels (const juce::Image& a, const juce::Image& b, int tolerance = 0)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight();
+    const auto excluded = ownCadenceAreas();
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const int most = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                         std::abs (p.getBlue() - q.getBlue()));
+            if (most > tolerance && ! excluded.containsPoint ({ x, y }))
+                ++n;
+        }
+    return n;
+}
+
+// A drawing left from the previous sound differs by whole strokes and texts, thousands of pixels
+// far apart in colour. A control that repainted itself alone may differ from a whole paint in the
+// anti-aliased corner pixels of its rounded shapes, by a few levels: at most a few dozen pixels
+// here, none by more than 21 levels.
+constexpr int cornerLevels = 24, cornerPixels = 100;
+
+inline void pointer (juce::Point<int> screen, bool click)
+{
+    runTool ("xdotool mousemove " + juce::String (screen.x) + " " + juce::String (screen.y) + (click ? " click 1" : ""));
+}
+
+class Standalone
+{
+public:
+    // Starts the application and waits until its window shows its text.
+    bool start()
+    {
+        if (! app.start (juce::StringArray { TW_STANDALONE_PATH }, 0))
+            return false;
+        grabOncePainted (shotFolder().getChildFile ("standalone-start.png"), [this] { return window; }, 1500, [this] {
+            juce::Thread::sleep (100);
+            window = findWindow ("Tonewarden Pro");
+        });
+        return ! window.isEmpty();
+    }
+
+    juce::Rectangle<int> editor() const
+    {
+        return { window.getX() + border, window.getY() + border + titleBar, window.getWidth() - 2 * border,
+                 window.getHeight() - 2 * border - titleBar };
+    }
+    juce::Point<int> at (float designX, float designY) const
+    {
+        return editor().getPosition() + juce::Point<int> (juce::roundToInt (designX * scale), juce::roundToInt (designY * scale));
+    }
+
+    // The editor's pixels once two grabs running agree on them (the window has painted what the
+    // last event changed) and shows what ready() looks for; saved as name.png.
+    juce::Image settled (const juce::String& name, const std::function<bool (const juce::Image&)>& ready = {})
+    {
+        const auto png = shotFolder().getChildFile (name + ".png");
+        juce::Image last;
+        const auto end = juce::Time::getMillisecondCounterHiRes() + testkit::windowDeadlineMs;
+        for (;;)
+        {
+            juce::Thread::sleep (150);
+            const auto shot = grabScreen (png).getClippedImage (editor()).createCopy();
+            const bool still = last.isValid() && differingPixels (shot, last) == 0;
+            if ((still && (! ready || ready (shot))) || juce::Time::getMillisecondCounterHiRes() > end)
+            {
+                png.deleteFile();
+                juce::FileOutputStream out (png);
+                juce::PNGImageFormat().writeImageToStream (shot, out);
+                return shot;
+            }
+            last = shot;
+        }
+    }
+
+    // Presses the window's own close button (the Standalone then keeps its state) and waits for
+    // the process to end.
+    bool close()
+    {
+        pointer ({ window.getRight() - border - 13, window.getY() + border + 13 }, true);
+        const auto end = juce::Time::getMillisecondCounterHiRes() + testkit::windowDeadlineMs;
+        while (app.isRunning() && juce::Time::getMillisecondCounterHiRes() < end)
+            juce::Thread::sleep (50);
+        return ! app.isRunning();
+    }
+
+    ~Standalone()
+    {
+        if (app.isRunning())
+            app.kill();
+    }
+
+private:
+    juce::ChildProcess app;
+    juce::Rectangle<int> window;
+};
+
+// HOME, the presets folder and the data folder of a session of its own, removed afterwards.
+struct TemporaryHome
+{
+    juce::File folder = juce::File::createTempFile ("standalone-home");
+    juce::File presets = folder.getChildFile ("presets");
+    TemporaryHome()
+    {
+        presets.createDirectory();
+        folder.getChildFile ("data").createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        setenv ("CW_PRESET_DIR", presets.getFullPathName().toRawUTF8(), 1);
+        setenv ("CW_DATA_DIR", folder.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome() { folder.deleteRecursively(); }
+
+    // The file in which the Standalone keeps its settings, the plug-in's state among them.
+    juce::File settings() const { return folder.getChildFile (".config/Tonewarden Pro.settings"); }
+};
+} // namespace standalone
