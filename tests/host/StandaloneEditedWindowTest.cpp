@@ -3,9 +3,12 @@
 // the application is closed and started again (a host reopening its project).
 #include "StandaloneWindow.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 using namespace standalone;
+using StandaloneEdited = StandaloneTest;
 
 namespace
 {
@@ -24,16 +27,11 @@ juce::XmlElement presetDocument (const juce::String& name, std::initializer_list
     return doc;
 }
 
-// The plug-in's state blob around a document: magic, length, text, a zero byte.
+// The plug-in's state blob around a document, as the plug-in writes it.
 juce::MemoryBlock stateBlob (const juce::XmlElement& root)
 {
-    const auto text = root.toString (juce::XmlElement::TextFormat().singleLine());
     juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
     return blob;
 }
 
@@ -54,9 +52,9 @@ std::unique_ptr<juce::XmlElement> keptState (const juce::File& settings)
     const auto props = juce::XmlDocument::parse (settings);
     const auto* value = props != nullptr ? props->getChildByAttribute ("name", "filterState") : nullptr;
     juce::MemoryBlock blob;
-    if (value == nullptr || ! blob.fromBase64Encoding (value->getStringAttribute ("val")) || blob.getSize() <= 9)
+    if (value == nullptr || ! blob.fromBase64Encoding (value->getStringAttribute ("val")))
         return nullptr;
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9));
+    return juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
 }
 
 double keptValue (const juce::XmlElement& state, const char* id)
@@ -86,48 +84,31 @@ constexpr int markShown = 20;  // the mark's dot and letters cover well over a h
 // alone may differ from a whole paint by a few dozen in a pixel of an anti-aliased edge (the filter
 // curve's node was seen 27 levels apart in one pixel).
 constexpr int strokeLevels = 48;
-
-bool skipWithoutDisplay()
-{
-    return std::getenv ("DISPLAY") == nullptr;
-}
 } // namespace
 
-TEST (StandaloneEdited, SlotAShowsNoMarkAfterSlotBPlayedTheNextPreset)
+TEST_F (StandaloneEdited, SlotAShowsNoMarkAfterSlotBPlayedTheNextPreset)
 {
-    if (skipWithoutDisplay())
-        GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    const TemporaryHome home;
 
     // Two presets of the user, and a project whose slot A holds the first as it is in its file.
     const auto morkDoc = presetDocument (mork, { { "filter_cutoff", 900 }, { "osc1_wave", 4 }, { "unison_voices", 3 },
                                                  { "filter_env_amount", 0 }, { "filter_env_semis", 0 } });
-    ASSERT_TRUE (morkDoc.writeTo (home.presets.getChildFile (mork + ".preset")));
+    ASSERT_TRUE (morkDoc.writeTo (home->presets.getChildFile (mork + ".preset")));
     ASSERT_TRUE (presetDocument ("Night 00", { { "filter_cutoff", 15000 }, { "fx_reverb", 0.6 }, { "osc2_level", 0.5 } })
-                     .writeTo (home.presets.getChildFile ("Night 00.preset")));
+                     .writeTo (home->presets.getChildFile ("Night 00.preset")));
     auto project = morkDoc;
     project.setAttribute ("presetId", mork + ".preset");
-    writeSettings (home.settings(), stateBlob (project));
+    writeSettings (home->settings(), stateBlob (project));
 
-    auto window = std::make_unique<Standalone>();
-    ASSERT_TRUE (window->start());
-    // The pointer rests on the logo, where nothing lights up or shows a tooltip.
-    const auto rest = [&] { pointer (window->at (200.0f, 33.0f), false); };
-    const auto click = [&] (float x, float y) {
-        pointer (window->at (x, y), true);
-        rest();
-    };
-    rest();
+    open();
     const auto started = window->settled ("edited-ab-0-slot-a");
     EXPECT_EQ (markPixels (started), 0);
 
-    click (947.0f, 33.0f);  // B
-    click (869.0f, 33.0f);  // Next
+    window->click (947.0f, 33.0f);  // B
+    window->click (869.0f, 33.0f);  // Next
     const auto slotB = window->settled ("edited-ab-1-slot-b-next", [&] (const juce::Image& shot) { return differingPixels (shot, started) > 1000; });
     EXPECT_GT (differingPixels (slotB, started), 1000) << "B played no other preset";
 
-    click (915.0f, 33.0f);  // A
+    window->click (915.0f, 33.0f);  // A
     const auto back = window->settled ("edited-ab-2-back-to-a", [&] (const juce::Image& shot) { return differingPixels (shot, slotB) > 1000; });
     const auto see = "see " + shotFolder().getFullPathName() + "/edited-ab-*.png";
     EXPECT_EQ (markPixels (back), 0) << see;
@@ -136,13 +117,11 @@ TEST (StandaloneEdited, SlotAShowsNoMarkAfterSlotBPlayedTheNextPreset)
 
     // What it kept is slot A's preset, and it opens on it unedited.
     ASSERT_TRUE (window->close());
-    const auto kept = keptState (home.settings());
+    const auto kept = keptState (home->settings());
     ASSERT_NE (kept, nullptr);
     EXPECT_EQ (kept->getStringAttribute ("presetName"), mork);
     EXPECT_EQ (kept->getStringAttribute ("presetId"), mork + ".preset");
-    window = std::make_unique<Standalone>();
-    ASSERT_TRUE (window->start());
-    rest();
+    open();
     const auto reopened = window->settled ("edited-ab-3-reopened");
     EXPECT_EQ (markPixels (reopened), 0) << see;
     EXPECT_EQ (differingPixels (reopened, back, strokeLevels), 0) << see;
@@ -150,17 +129,10 @@ TEST (StandaloneEdited, SlotAShowsNoMarkAfterSlotBPlayedTheNextPreset)
     window->close();
 }
 
-TEST (StandaloneEdited, AReopenedProjectWithTheCutoffTurnedDownShowsTheMark)
+TEST_F (StandaloneEdited, AReopenedProjectWithTheCutoffTurnedDownShowsTheMark)
 {
-    if (skipWithoutDisplay())
-        GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    const TemporaryHome home;
 
-    auto window = std::make_unique<Standalone>();
-    ASSERT_TRUE (window->start());
-    const auto rest = [&] { pointer (window->at (200.0f, 33.0f), false); };
-    rest();
+    open();
     const auto init = window->settled ("edited-restart-0-init");
     EXPECT_EQ (markPixels (init), 0);
 
@@ -170,20 +142,18 @@ TEST (StandaloneEdited, AReopenedProjectWithTheCutoffTurnedDownShowsTheMark)
     for (int dy = 40; dy <= 400; dy += 40)
         drag << " mousemove " << knob.x << " " << (knob.y + dy);
     runTool (drag + " mouseup 1");
-    rest();
+    window->rest();
     const auto see = "see " + shotFolder().getFullPathName() + "/edited-restart-*.png";
     const auto turned = window->settled ("edited-restart-1-cutoff-down", [] (const juce::Image& shot) { return markPixels (shot) > markShown; });
     EXPECT_GT (markPixels (turned), markShown) << see;
 
     ASSERT_TRUE (window->close());
-    const auto kept = keptState (home.settings());
+    const auto kept = keptState (home->settings());
     ASSERT_NE (kept, nullptr);
     EXPECT_EQ (kept->getStringAttribute ("presetName"), "Init");
     EXPECT_NEAR (keptValue (*kept, "filter_cutoff"), 20.0, 0.5);
 
-    window = std::make_unique<Standalone>();
-    ASSERT_TRUE (window->start());
-    rest();
+    open();
     const auto reopened = window->settled ("edited-restart-2-reopened", [] (const juce::Image& shot) { return markPixels (shot) > markShown; });
     EXPECT_GT (markPixels (reopened), markShown) << see;
     EXPECT_EQ (differingPixels (reopened, turned, strokeLevels), 0) << see;

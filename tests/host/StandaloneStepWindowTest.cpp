@@ -6,32 +6,20 @@
 #include <gtest/gtest.h>
 
 using namespace standalone;
+using StandaloneStepping = StandaloneTest;
 
-TEST (StandaloneStepping, EachNextShowsWhatAWindowStartedAfreshOnThatPresetShows)
+TEST_F (StandaloneStepping, EachNextShowsWhatAWindowStartedAfreshOnThatPresetShows)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
-    const juce::ScopedJuceInitialiser_GUI juceInit;
-    const TemporaryHome home;
-
-    auto window = std::make_unique<Standalone>();
-    ASSERT_TRUE (window->start());
-    // The pointer rests on the logo, where nothing lights up or shows a tooltip.
-    const auto rest = [&] { pointer (window->at (200.0f, 33.0f), false); };
-    rest();
+    open();
     auto before = window->settled ("standalone-step-0-fresh");
     for (int step = 1; step <= 3; ++step)
     {
         SCOPED_TRACE (step);
-        pointer (window->at (869.0f, 33.0f), true);  // Next
-        rest();
+        window->click (869.0f, 33.0f);  // Next
         const auto stepped = window->settled ("standalone-step-" + juce::String (step) + "-after-next");
         EXPECT_GT (differingPixels (stepped, before), 1000) << "Next changed nothing";
         ASSERT_TRUE (window->close());
-
-        window = std::make_unique<Standalone>();
-        ASSERT_TRUE (window->start());
-        rest();
+        open();
         before = window->settled ("standalone-step-" + juce::String (step) + "-fresh");
         const auto see = "see " + shotFolder().getFullPathName() + "/standalone-step-" + juce::String (step) + "-*.png";
         EXPECT_EQ (differingPixels (stepped, before, cornerLevels), 0) << see;

@@ -6,8 +6,12 @@
 #include "RealScreen.h"
 #include "common/MessagePump.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace standalone
 {
@@ -86,6 +90,16 @@ public:
         return editor().getPosition() + juce::Point<int> (juce::roundToInt (designX * scale), juce::roundToInt (designY * scale));
     }
 
+    // Moves the pointer onto the logo, where nothing lights up or shows a tooltip.
+    void rest() const { pointer (at (200.0f, 33.0f), false); }
+
+    // A click of the X pointer at a place of the design, the pointer then put to rest.
+    void click (float designX, float designY) const
+    {
+        pointer (at (designX, designY), true);
+        rest();
+    }
+
     // The editor's pixels once two grabs running agree on them (the window has painted what the
     // last event changed) and shows what ready() looks for; saved as name.png.
     juce::Image settled (const juce::String& name, const std::function<bool (const juce::Image&)>& ready = {})
@@ -148,5 +162,31 @@ struct TemporaryHome
 
     // The file in which the Standalone keeps its settings, the plug-in's state among them.
     juce::File settings() const { return folder.getChildFile (".config/Tonewarden Pro.settings"); }
+};
+// A test of the Standalone in a home of its own: skipped without an X display (ctest runs it under
+// Xvfb). open() starts the application, again after a close, with the pointer at rest.
+class StandaloneTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
+        juceInit.emplace();
+        home.emplace();
+    }
+
+    void open()
+    {
+        window = std::make_unique<Standalone>();
+        ASSERT_TRUE (window->start());
+        window->rest();
+    }
+
+    void TearDown() override { window.reset(); }
+
+    std::optional<juce::ScopedJuceInitialiser_GUI> juceInit;
+    std::optional<TemporaryHome> home;
+    std::unique_ptr<Standalone> window;
 };
 } // namespace standalone

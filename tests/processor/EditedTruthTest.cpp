@@ -200,16 +200,11 @@ void writePreset (const juce::File& file, const juce::XmlElement& doc, const juc
     ASSERT_TRUE (file.replaceWithText (copy.toString()));
 }
 
-// A state blob written by hand, as an earlier build wrote it: magic, length, the XML text, a zero.
+// A state blob as an earlier build wrote it, through the framework's binary XML framing.
 juce::MemoryBlock handWrittenState (const juce::XmlElement& root)
 {
-    const auto text = root.toString (juce::XmlElement::TextFormat().singleLine());
     juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
     return blob;
 }
 
