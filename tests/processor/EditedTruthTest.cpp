@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <functional>
@@ -284,6 +285,23 @@ TEST (EditedTruth, AReopenedProjectIsEditedExactlyWhenItDiffersFromThePresetItNa
               const auto file = root.getChildFile ("Bass.preset");
               file.deleteFile();
               ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+          },
+          false },
+        { "a user file since grown past the size a preset can have, edited",
+          [] (auto& a, auto& root) { loadUserFile (a, root, "Bass.preset"); turnCutoff (a); },
+          [] (const juce::File& root) {
+              // The preset as it was, followed by two megabytes of blanks.
+              auto text = root.getChildFile ("Bass.preset").loadFileAsString();
+              text << juce::String::repeatedString (" ", 2 << 20);
+              root.getChildFile ("Bass.preset").replaceWithText (text);
+          },
+          false },
+        { "a user file since replaced by a link to itself, edited",
+          [] (auto& a, auto& root) { loadUserFile (a, root, "Bass.preset"); turnCutoff (a); },
+          [] (const juce::File& root) {
+              const auto file = root.getChildFile ("Bass.preset");
+              file.deleteFile();
+              ASSERT_EQ (symlink (file.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
           },
           false },
         { "an id leading out of the presets folder",
