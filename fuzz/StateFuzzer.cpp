@@ -1,6 +1,7 @@
 // Host states and preset documents from arbitrary bytes: each input is restored as a state blob
-// as it is, wrapped as the XML text of a state blob, and loaded as a preset document. Whatever
-// loads, every parameter must stay finite and the state must save again.
+// as it is, wrapped as the XML text of a state blob, loaded as a preset document, and read as the
+// user preset file that a restored project names (the file its EDITED mark compares with).
+// Whatever loads, every parameter must stay finite and the state must save again.
 #include "processor/PluginProcessor.h"
 #include "processor/UntrustedXml.h"
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -30,7 +32,34 @@ void checkSound (CorvelleAudioProcessor& p)
     if (saved.getSize() <= 9)
         std::abort();
 }
+// A project that names the user preset "Fuzz.preset" in the presets folder.
+const juce::MemoryBlock& projectNamingTheFile()
+{
+    static const juce::MemoryBlock blob = [] {
+        juce::XmlElement root ("PARAMETERS");
+        root.setAttribute ("presetName", "Fuzz");
+        root.setAttribute ("presetId", "Fuzz.preset");
+        juce::MemoryBlock b;
+        juce::AudioProcessor::copyXmlToBinary (root, b);
+        return b;
+    }();
+    return blob;
+}
 } // namespace
+
+// The presets folder is one of the fuzzer's own, so inputs never read what lies in the real one.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    std::string home = "/tmp/tw-state-fuzz-XXXXXX";
+    if (::mkdtemp (home.data()) == nullptr)
+        std::abort();
+    for (const char* folder : { "/data", "/presets" })
+        std::system (("mkdir -p '" + home + folder + "'").c_str());
+    ::setenv ("HOME", home.c_str(), 1);
+    ::setenv ("CW_DATA_DIR", (home + "/data").c_str(), 1);
+    ::setenv ("CW_PRESET_DIR", (home + "/presets").c_str(), 1);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -54,6 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         p.loadPresetXml (*root, "fuzz");
         checkSound (p);
+    }
+
+    const auto file = p.presetLibrary->library.getPresetsRoot().getChildFile ("Fuzz.preset");
+    if (file.replaceWithData (data, size))
+    {
+        const auto& project = projectNamingTheFile();
+        p.setStateInformation (project.getData(), (int) project.getSize());
+        checkSound (p);
+        (void) p.isSoundEdited();
     }
     return 0;
 }
