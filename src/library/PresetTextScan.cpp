@@ -44,8 +44,14 @@ bool isQuote (char c) noexcept { return c == '"' || c == '\''; }
 // or '>'.
 size_t wordEnd (std::string_view text, size_t from) noexcept
 {
-    while (from < text.size() && ! isBlank (text[from]) && ! isQuote (text[from]) && text[from] != '='
-           && text[from] != '/' && text[from] != '>')
+    static constexpr auto ends = []
+    {
+        std::array<bool, 256> table {};
+        for (const unsigned char c : std::string_view (" \t\n\r\"'=/>"))
+            table[c] = true;
+        return table;
+    }();
+    while (from < text.size() && ! ends[(unsigned char) text[from]])
         ++from;
     return from;
 }
@@ -59,28 +65,33 @@ TagReader::TagReader (std::string_view tagText) : text (tagText)
 
 bool TagReader::next (Attribute& out)
 {
+    const char* const data = text.data();
+    const size_t size = text.size();
+    const auto skipBlanks = [data, size] (size_t at)
+    {
+        while (at < size && isBlank (data[at]))
+            ++at;
+        return at;
+    };
     while (! done)
     {
-        while (pos < text.size() && (isBlank (text[pos]) || text[pos] == '/'))
+        while (pos < size && (isBlank (data[pos]) || data[pos] == '/'))
             ++pos;
-        if (pos >= text.size() || text[pos] == '>')
+        if (pos >= size || data[pos] == '>')
         {
-            closedAt = pos < text.size() ? pos : std::string_view::npos;
+            closedAt = pos < size ? pos : std::string_view::npos;
             done = true;
             break;
         }
         // A name (possibly none, before a stray '=' or quote), then '=' and its value when they follow.
         const size_t nameStart = pos;
         pos = wordEnd (text, pos);
-        const auto name = text.substr (nameStart, pos - nameStart);
-        size_t at = pos;
-        while (at < text.size() && isBlank (text[at]))
-            ++at;
-        const bool hasEquals = at < text.size() && text[at] == '=';
+        const std::string_view name (data + nameStart, pos - nameStart);
+        size_t at = skipBlanks (pos);
+        const bool hasEquals = at < size && data[at] == '=';
         if (hasEquals)
-            for (++at; at < text.size() && isBlank (text[at]);)
-                ++at;
-        const bool quoted = at < text.size() && isQuote (text[at]) && (hasEquals || name.empty());
+            at = skipBlanks (at + 1);
+        const bool quoted = at < size && isQuote (data[at]) && (hasEquals || name.empty());
         if (! quoted)
         {
             if (hasEquals)
@@ -89,16 +100,18 @@ bool TagReader::next (Attribute& out)
                 ++pos;  // nothing this reader knows: never stand still
             continue;
         }
-        const size_t close = text.find (text[at], at + 1);
-        if (close == std::string_view::npos)
+        const auto* close = static_cast<const char*> (std::memchr (data + at + 1, data[at], size - at - 1));
+        if (close == nullptr)
         {
             done = true;  // the rest of the text is an open value: the tag has no end here
             break;
         }
-        pos = close + 1;
+        const size_t valueEnd = (size_t) (close - data);
+        pos = valueEnd + 1;
         if (name.empty())
             continue;  // a quoted run that belongs to no name
-        out = { name, text.substr (at + 1, close - at - 1), hasEquals && at == nameStart + name.size() + 1 };
+        const bool tight = hasEquals && at == nameStart + name.size() + 1;
+        out = { name, std::string_view (data + at + 1, valueEnd - at - 1), tight };
         return true;
     }
     return false;
@@ -379,6 +392,30 @@ size_t findTag (std::string_view text, size_t from, std::string_view word)
     }
     return std::string_view::npos;
 }
+
+// A parameter tag's "id" and "value" (as attributeValue reads them), in one walk of the tag: the
+// position of its closing '>', or npos when the text ends first.
+size_t readParamTag (std::string_view text, size_t start, std::string_view& id, std::string_view& value)
+{
+    PresetTextScan::TagReader reader (text.substr (start));
+    bool haveId = false, haveValue = false;
+    for (PresetTextScan::Attribute a; reader.next (a);)
+    {
+        if (! a.tight)
+            continue;
+        if (! haveId && a.name == "id")
+        {
+            id = a.value;
+            haveId = true;
+        }
+        else if (! haveValue && a.name == "value")
+        {
+            value = a.value;
+            haveValue = true;
+        }
+    }
+    return reader.end() == std::string_view::npos ? std::string_view::npos : start + reader.end();
+}
 } // namespace
 
 bool PresetLibrary::parsePresetText (const char* data, size_t size, juce::String& name,
@@ -404,14 +441,13 @@ bool PresetLibrary::parsePresetText (const char* data, size_t size, juce::String
         const size_t start = findTag (text, pos, "PARAM ");
         if (start == std::string_view::npos)
             break;
-        const size_t end = startTagEnd (text, start);
+        std::string_view idText, value;
+        const size_t end = readParamTag (text, start, idText, value);
         if (end == std::string_view::npos)
             break;
-        const auto tag = text.substr (start, end - start);
-        const int id = ParamValues::lookup (attributeValue (tag, "id"));
-        const auto value = id >= 0 ? attributeValue (tag, "value") : std::string_view();
+        const int id = ParamValues::lookup (idText);
         float v = 0.0f;
-        if (! value.empty() && readValue (value, v))
+        if (id >= 0 && ! value.empty() && readValue (value, v))
         {
             values.set ((ParamValues::Id) id, v);
             if (id == ParamValues::filter_env_semis)
