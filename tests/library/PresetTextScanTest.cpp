@@ -1,6 +1,7 @@
 // The preset text scan: name, parameter values and the sound fingerprint read from raw bytes.
 #include "LibraryTestKit.h"
 
+#include "library/ImportNoteLines.h"
 #include "library/PresetTextScan.h"
 
 #include <cmath>
@@ -176,6 +177,25 @@ TEST (PresetTextScan, EveryAttributeOfAWrittenPresetReadsBackAsItself)
         EXPECT_EQ (s.name, value.trim());
         EXPECT_EQ (s.fingerprint[3], 0) << "the parameter after the root is read";
     }
+}
+
+// The same through the library as a user meets it: a preset whose name spells out other attributes
+// is listed under its own name, and the browser shows its own notes.
+TEST (PresetTextScan, TheLibraryListsAPresetUnderItsOwnNameAndNotes)
+{
+    tw::test::LibraryFolders folders;
+    const juce::String evil ("Evil importSource='93b68bb696649608' category='Lead' a>b");
+    juce::XmlElement root ("PARAMETERS");
+    root.setAttribute ("presetName", evil);
+    root.setAttribute ("importNote", "filter approximated; presetName='Fake'");
+    root.setAttribute ("importSource", "0123456789abcdef");
+    const auto file = folders.write ("Imported/Diva/Bank/Evil.preset", root.toString());
+    PresetLibrary library;
+    ASSERT_TRUE (tw::test::scanAndWait (library));
+    const int i = library.indexOfId ("Imported/Diva/Bank/Evil.preset");
+    ASSERT_GE (i, 0);
+    EXPECT_EQ (library.entries[(size_t) i].name, evil);
+    EXPECT_EQ (ImportNoteLines::read (file), juce::StringArray ({ "Filter approximated", "PresetName='Fake'" }));
 }
 
 // The scanner against the full XML parser over seeded random start tags: attributes whose values
