@@ -3,6 +3,7 @@
 // whose folder could not be flushed as not written.
 #include "ImportTestKit.h"
 #include "common/FileAge.h"
+#include "common/FuzzSeeds.h"
 #include "common/RefusedFlushes.h"
 #include "import/ImportFixtures.h"
 
@@ -126,6 +127,7 @@ TEST_F (ImportFolderFiles, ANameCannotFakeAnotherPresetsMark)
     const auto evilPreset = juce::parseXML (evilFiles[0]);
     ASSERT_NE (evilPreset, nullptr);
     EXPECT_EQ (evilPreset->getStringAttribute ("presetName"), evilName);
+    tw::test::saveSeed ("ImportedSourcesFuzzer", evilFiles[0].loadFileAsString());
     const auto evilMark = markIn (evilFiles[0]);
     ASSERT_EQ (evilMark.length(), 16);
     ASSERT_NE (evilMark, realMark);

@@ -126,6 +126,7 @@ TEST (PresetTextScan, NoValueStandsInForAnotherAttribute)
     {
         EXPECT_EQ (attributeValue (c.tag, c.attribute), c.value) << c.tag;
         tw::test::saveSeed ("PresetTextFuzzer", juce::String (c.tag) + "><PARAM id=\"amp_sustain\" value=\"0\"/>");
+        tw::test::saveSeed ("ImportedSourcesFuzzer", juce::String (c.tag) + "/>");
     }
 }
 
