@@ -2,6 +2,7 @@
 
 #include "import/ImportedSources.h"
 #include "library/FileReplace.h"
+#include "library/FolderTree.h"
 #include "library/StagedFile.h"
 #include "library/Utf8Text.h"
 #include "processor/UntrustedXml.h"
@@ -297,7 +298,7 @@ PresetWrite writeImportedPreset (const Job& job, const juce::File& importFolder,
         reason = "file name outside the import folder";
         return PresetWrite::failed;
     }
-    bankFolder.createDirectory(); // a folder that cannot be made shows as a failed write below
+    makeFolderTree (bankFolder); // a folder that cannot be made shows as a failed write below
     const auto base = safeFileName (job.patch.name);
     const auto text = xml->toString();
     LearnedNames names (known.namesOf (bankFolder, base), *xml, context);

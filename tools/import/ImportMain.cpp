@@ -10,6 +10,7 @@
 #include "import/ImportLines.h"
 #include "import/ImportPresetFile.h"
 #include "import/LeftOutCount.h"
+#include "library/FolderTree.h"
 #include "library/Utf8Text.h"
 #include "processor/PluginProcessor.h"
 
@@ -106,7 +107,7 @@ bool writeRaw (const PresetImport::Patch& patch, const juce::File& root, juce::S
     }
     const auto folder = root.getChildFile (PresetImport::safeFileName (patch.source))
                             .getChildFile (PresetImport::safeFileName (patch.bank));
-    folder.createDirectory(); // a folder that cannot be made shows as a failed write
+    makeFolderTree (folder); // a folder that cannot be made shows as a failed write
     const auto text = xml.toString();
     const auto holdsText = [&text] (const juce::File& file)
     {
