@@ -2,20 +2,27 @@
 // last two find no free name past "Pad 999.preset" and are counted as not written) beside 1,000
 // sounds of 1,000 names, written one after another as a run's writing phase writes them, into an
 // empty folder.
-// Rendering is left out: it costs the same per sound in both. Counters: written, not_written and
-// peak_MB (the process's resident high-water mark, reset before the run).
+// Rendering is left out: it costs the same per sound in both. Counters: written, not_written,
+// peak_MB (the process's resident high-water mark, reset before the run), and the run's CPU time in
+// the writer's own code (user_s) and in the kernel (sys_s: creating, flushing and moving each file,
+// which varies with the file system's state and load far more than the writer's own work). The
+// writer's own work is counted exactly in instructions by callgrind:
 //   build/bin/tw_bench --benchmark_filter=ImportNaming
+//   valgrind --tool=callgrind --toggle-collect='PresetImport::writeImportedPreset*' build/bin/tw_bench --benchmark_filter=ImportNamingDistinct
 #include "BenchMemory.h"
 #include "import/ImportPresetFile.h"
 #include "import/ImportRunContext.h"
 #include "processor/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace
 {
 using benchmemory::peakMemoryMb;
 using benchmemory::resetPeakMemory;
+
+double seconds (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; }
 
 void writeNamed (benchmark::State& state, bool sameName)
 {
@@ -34,6 +41,7 @@ void writeNamed (benchmark::State& state, bool sameName)
     }
     const juce::TemporaryFile scratch ("tw-import-naming");
     int written = 0, notWritten = 0;
+    double userSeconds = 0.0, systemSeconds = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -41,6 +49,8 @@ void writeNamed (benchmark::State& state, bool sameName)
         written = notWritten = 0;
         resetPeakMemory();
         state.ResumeTiming();
+        rusage before {}, after {};
+        getrusage (RUSAGE_THREAD, &before);
         PresetImport::KnownPresetFiles known; // what one run learns
         for (const auto& job : jobs)
         {
@@ -50,10 +60,15 @@ void writeNamed (benchmark::State& state, bool sameName)
             written += result == PresetImport::PresetWrite::written ? 1 : 0;
             notWritten += result == PresetImport::PresetWrite::failed ? 1 : 0;
         }
+        getrusage (RUSAGE_THREAD, &after);
+        userSeconds += seconds (after.ru_utime) - seconds (before.ru_utime);
+        systemSeconds += seconds (after.ru_stime) - seconds (before.ru_stime);
     }
     state.counters["written"] = written;
     state.counters["not_written"] = notWritten;
     state.counters["peak_MB"] = peakMemoryMb();
+    state.counters["user_s"] = userSeconds / (double) state.iterations();
+    state.counters["sys_s"] = systemSeconds / (double) state.iterations();
     scratch.getFile().deleteRecursively();
 }
 } // namespace

@@ -76,34 +76,67 @@ std::unique_ptr<juce::XmlElement> buildPresetXml (const Job& job, const ImportRu
         xml->setAttribute ("importNote", Utf8Text::printable (job.patch.note));
     if (job.sourceMark.isNotEmpty())
         xml->setAttribute (importSourceAttribute, job.sourceMark);
+    // Made once: an attribute name from a text is looked up in the framework's shared pool, under its lock.
+    static const juce::Identifier idName ("id"), valueName ("value");
     for (const auto& param : context.params)
     {
         const auto it = job.values.find (param.id);
         const float value = it != job.values.end() ? it->second : param.defaultValue;
         auto* child = xml->createNewChildElement ("PARAM");
-        child->setAttribute ("id", param.id);
-        child->setAttribute ("value", (double) value);
+        child->setAttribute (idName, param.id);
+        child->setAttribute (valueName, (double) value);
     }
     return xml;
 }
 
 namespace
 {
-// The "value" text of every "PARAM" child by id (a later child with the same id wins).
-std::map<juce::String, juce::String> storedValues (const juce::XmlElement& preset)
+// The "value" texts of a document's "PARAM" children (a later child with the same id wins): one
+// per parameter of the context, null where the document has none, and those of ids that name no
+// parameter apart. An imported preset holds its parameters in the context's order, so each child
+// is matched with one comparison rather than a look-up.
+struct StoredValues
 {
-    std::map<juce::String, juce::String> stored;
-    for (const auto* child : preset.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"))
-            stored[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
-    return stored;
+    std::vector<const juce::String*> byParam;
+    std::map<juce::String, const juce::String*> others;
+
+    // The value the document gives parameter i: its own, or the default that a missing one loads as.
+    const juce::String& of (size_t i, const ImportRunContext& context) const
+    {
+        return byParam[i] != nullptr ? *byParam[i] : context.params[i].defaultText;
+    }
+};
+
+// The context's index of a parameter id, trying `expected` first; -1 when it names none.
+int paramIndex (const ImportRunContext& context, const juce::String& id, size_t expected)
+{
+    if (expected < context.params.size() && context.params[expected].id == id)
+        return (int) expected;
+    const auto it = context.index.find (id);
+    return it != context.index.end() ? it->second : -1;
 }
 
-// The value a document gives a parameter: its own, or the default that a missing one loads as.
-const juce::String& valueOf (const std::map<juce::String, juce::String>& stored, const ImportRunContext::Param& param)
+StoredValues storedValues (const juce::XmlElement& preset, const ImportRunContext& context)
 {
-    const auto it = stored.find (param.id);
-    return it != stored.end() ? it->second : param.defaultText;
+    StoredValues stored;
+    stored.byParam.assign (context.params.size(), nullptr);
+    size_t next = 0;
+    for (const auto* child : preset.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("PARAM") || ! child->hasAttribute ("id") || ! child->hasAttribute ("value"))
+            continue;
+        const auto& id = child->getStringAttribute ("id");
+        const auto* value = &child->getStringAttribute ("value");
+        const int i = paramIndex (context, id, next);
+        if (i < 0)
+        {
+            stored.others[id] = value;
+            continue;
+        }
+        stored.byParam[(size_t) i] = value;
+        next = (size_t) i + 1;
+    }
+    return stored;
 }
 } // namespace
 
@@ -114,15 +147,23 @@ bool isSamePreset (const juce::XmlElement& existing, const juce::XmlElement& fre
         || existing.getStringAttribute ("importNote") != fresh.getStringAttribute ("importNote"))
         return false;
 
-    const auto stored = storedValues (existing);
+    const auto stored = storedValues (existing, context);
+    size_t next = 0;
     for (const auto* child : fresh.getChildWithTagNameIterator ("PARAM"))
     {
-        const auto id = child->getStringAttribute ("id");
-        const auto* param = context.find (id);
-        const auto it = stored.find (id);
-        if (it == stored.end() && param == nullptr)
-            return false;
-        if ((it != stored.end() ? it->second : param->defaultText) != child->getStringAttribute ("value"))
+        const auto& id = child->getStringAttribute ("id");
+        const int i = paramIndex (context, id, next);
+        const juce::String* old = nullptr;
+        if (i >= 0)
+        {
+            old = &stored.of ((size_t) i, context);
+            next = (size_t) i + 1;
+        }
+        else if (const auto it = stored.others.find (id); it != stored.others.end())
+        {
+            old = it->second;
+        }
+        if (old == nullptr || *old != child->getStringAttribute ("value"))
             return false;
     }
     return true;
@@ -132,9 +173,9 @@ std::uint64_t presetFingerprint (const juce::XmlElement& preset, const ImportRun
 {
     auto h = hashText (preset.getTagName().toLowerCase(), hashText ({}, 0));
     h = hashText (preset.getStringAttribute ("importNote"), hashText (preset.getStringAttribute ("presetName"), h));
-    const auto stored = storedValues (preset);
-    for (const auto& param : context.params)
-        h = hashText (valueOf (stored, param), h);
+    const auto stored = storedValues (preset, context);
+    for (size_t i = 0; i < context.params.size(); ++i)
+        h = hashText (stored.of (i, context), h);
     return h != 0 ? h : 1;
 }
 
@@ -205,7 +246,7 @@ class LearnedNames final : public PresetNames
 {
 public:
     LearnedNames (std::vector<KnownPresetFiles::Name>& n, const juce::XmlElement& f, const ImportRunContext& c)
-        : names (n), fresh (f), context (c), fingerprint (presetFingerprint (f, c))
+        : names (n), fresh (f), context (c)
     {
     }
 
@@ -214,7 +255,7 @@ public:
         for (; k <= (int) names.size(); ++k)
         {
             const auto& name = names[(size_t) k - 1];
-            if (name.state != KnownPresetFiles::Name::State::file || ! name.fingerprinted || name.fingerprint == fingerprint)
+            if (name.state != KnownPresetFiles::Name::State::file || ! name.fingerprinted || name.fingerprint == fingerprint())
                 break;
         }
         return k;
@@ -239,7 +280,7 @@ public:
             name.fingerprint = existing != nullptr ? presetFingerprint (*existing, context) : 0;
             name.fingerprinted = true;
         }
-        if (name.fingerprint != fingerprint)
+        if (name.fingerprint != fingerprint())
             return false;
         if (existing == nullptr)
             existing = readComparable (candidate); // the file may have changed since it was learned
@@ -252,12 +293,14 @@ public:
         return true;
     }
 
+    // A sound whose name held no file has not needed its fingerprint: its file is read if a later
+    // sound of the name asks, rather than every sound paying for one.
     void placed (int k) override
     {
         auto& name = at (k);
         name.state = KnownPresetFiles::Name::State::file;
-        name.fingerprinted = true;
-        name.fingerprint = fingerprint;
+        name.fingerprinted = freshFingerprint != 0;
+        name.fingerprint = freshFingerprint;
     }
 
     void taken (int k) override { at (k) = {}; }
@@ -272,10 +315,17 @@ private:
         return names[(size_t) k - 1];
     }
 
+    std::uint64_t fingerprint()
+    {
+        if (freshFingerprint == 0)
+            freshFingerprint = presetFingerprint (fresh, context);
+        return freshFingerprint;
+    }
+
     std::vector<KnownPresetFiles::Name>& names;
     const juce::XmlElement& fresh;
     const ImportRunContext& context;
-    const std::uint64_t fingerprint;
+    std::uint64_t freshFingerprint = 0; // 0 until asked for (a fingerprint is never 0)
 };
 } // namespace
 

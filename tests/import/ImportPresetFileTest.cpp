@@ -171,6 +171,117 @@ TEST_F (PresetFiles, AnOlderFileWithoutDefaultsStillMatches)
     EXPECT_EQ (write (noted, file), PresetWrite::written);
 }
 
+// Comparing and fingerprinting a document match each "PARAM" child with the parameter the
+// context's order expects next, and look the id up only when that fails. Against the whole
+// computation, every child's value by id in a map: over seeded random documents whose children
+// are reordered, missing, repeated (the later one counts), unknown to the processor, of another
+// tag case or without a value, the two judge alike, and a document fingerprints as its values in
+// the context's order do.
+TEST_F (PresetFiles, ComparingInTheParametersOrderGivesWhatComparingByIdGives)
+{
+    const auto valuesById = [] (const juce::XmlElement& preset)
+    {
+        std::map<juce::String, juce::String> stored;
+        for (const auto* child : preset.getChildIterator())
+            if (child->getTagName().equalsIgnoreCase ("PARAM") && child->hasAttribute ("id") && child->hasAttribute ("value"))
+                stored[child->getStringAttribute ("id")] = child->getStringAttribute ("value");
+        return stored;
+    };
+    const auto sameById = [&] (const juce::XmlElement& existing, const juce::XmlElement& fresh)
+    {
+        if (existing.getStringAttribute ("presetName") != fresh.getStringAttribute ("presetName"))
+            return false;
+        const auto stored = valuesById (existing);
+        for (const auto* child : fresh.getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = child->getStringAttribute ("id");
+            const auto it = stored.find (id);
+            const auto* param = context.find (id);
+            if (it == stored.end() && param == nullptr)
+                return false;
+            if ((it != stored.end() ? it->second : param->defaultText) != child->getStringAttribute ("value"))
+                return false;
+        }
+        return true;
+    };
+    // The document's values by id, written in the context's order (each child where it is expected).
+    const auto inOrder = [&] (const juce::XmlElement& preset)
+    {
+        auto ordered = std::make_unique<juce::XmlElement> (preset.getTagName());
+        ordered->setAttribute ("presetName", preset.getStringAttribute ("presetName"));
+        ordered->setAttribute ("importNote", preset.getStringAttribute ("importNote"));
+        const auto stored = valuesById (preset);
+        for (const auto& param : context.params)
+        {
+            if (const auto it = stored.find (param.id); it != stored.end())
+            {
+                auto* child = ordered->createNewChildElement ("PARAM");
+                child->setAttribute ("id", param.id);
+                child->setAttribute ("value", it->second);
+            }
+        }
+        return ordered;
+    };
+
+    juce::Random rng (41);
+    int same = 0, different = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        auto freshJob = job ("Pad", 1000.0f + 100.0f * (float) rng.nextInt (2));
+        const auto fresh = buildPresetXml (freshJob, context);
+        if (rng.nextInt (8) == 0)
+        {
+            auto* stray = fresh->createNewChildElement ("PARAM"); // an id the processor does not have
+            stray->setAttribute ("id", "retired_knob");
+            stray->setAttribute ("value", "0.5");
+        }
+        auto existing = buildPresetXml (job ("Pad"), context);
+        for (int edits = rng.nextInt (4); --edits >= 0;)
+        {
+            const int count = existing->getNumChildElements();
+            auto* child = existing->getChildElement (rng.nextInt (count));
+            switch (rng.nextInt (7))
+            {
+                case 0: // moved elsewhere
+                    existing->removeChildElement (child, false);
+                    existing->insertChildElement (child, rng.nextInt (count));
+                    break;
+                case 1: existing->removeChildElement (child, true); break;
+                case 2: // repeated, before or after, with its own or another value
+                {
+                    auto* copy = new juce::XmlElement (*child);
+                    if (rng.nextBool())
+                        copy->setAttribute ("value", "7");
+                    existing->insertChildElement (copy, rng.nextInt (count + 1));
+                    break;
+                }
+                case 3:
+                {
+                    auto* stray = new juce::XmlElement ("PARAM");
+                    stray->setAttribute ("id", "retired_knob");
+                    stray->setAttribute ("value", rng.nextBool() ? "0.5" : "0.25");
+                    existing->insertChildElement (stray, rng.nextInt (count + 1));
+                    break;
+                }
+                case 4: child->setTagName ("param"); break;
+                case 5: child->removeAttribute ("value"); break;
+                default: child->setAttribute ("value", child->getStringAttribute ("value") + "1"); break;
+            }
+        }
+        SCOPED_TRACE ("round " + juce::String (round) + ": " + existing->toString());
+        const bool expected = sameById (*existing, *fresh);
+        ASSERT_EQ (isSamePreset (*existing, *fresh, context), expected);
+        ASSERT_EQ (presetFingerprint (*existing, context), presetFingerprint (*inOrder (*existing), context));
+        if (expected)
+        {
+            ASSERT_EQ (presetFingerprint (*existing, context), presetFingerprint (*fresh, context));
+        }
+        (expected ? same : different) += 1;
+    }
+    EXPECT_GT (same, 60);
+    EXPECT_GT (different, 60);
+}
+
 TEST_F (PresetFiles, TheDocumentLoadsInThePlugIn)
 {
     auto j = job ("Warm Pad", 1234.5f);
