@@ -12,14 +12,14 @@ inline void resetPeakMemory()
     std::ofstream ("/proc/self/clear_refs") << "5";
 }
 
-// The highest resident size since the last reset, in MB.
-inline double peakMemoryMb()
+// One size of /proc/self/status ("VmHWM:", "VmRSS:"), in MB.
+inline double statusMb (const std::string& field)
 {
     std::ifstream status ("/proc/self/status");
     std::string key;
     while (status >> key)
     {
-        if (key == "VmHWM:")
+        if (key == field)
         {
             double kb = 0.0;
             status >> kb;
@@ -29,4 +29,10 @@ inline double peakMemoryMb()
     }
     return 0.0;
 }
+
+// The highest resident size since the last reset, in MB.
+inline double peakMemoryMb() { return statusMb ("VmHWM:"); }
+
+// The present resident size, in MB.
+inline double residentMemoryMb() { return statusMb ("VmRSS:"); }
 } // namespace benchmemory

@@ -7,6 +7,9 @@
 // A second import of the same unchanged library, beside the first in one process, and the marks of
 // 70,000 imported presets read as a re-import reads its folder:
 //   build/bin/tw_bench --benchmark_filter='Reimport|ImportedMarks'
+// A re-import of 10,000 and 70,000 presets that the output folder already holds, without the first
+// import's hours of rendering: what the run holds per preset (bytes_per_preset).
+//   build/bin/tw_bench --benchmark_filter=ImportAlreadyImported
 // Libraries of the size a musician brings, each one zip, every preset expected to be written
 // (counters imported and left_out): 70,000 distinct Diva presets, and 500 Serum 2 presets with
 // three embedded 256-frame wavetables each. They take many minutes and run only when asked for:
@@ -14,6 +17,7 @@
 // TW_BENCH_SCRATCH=DIR keeps the generated libraries in DIR, for a run of tonewarden-import on them.
 #include "BenchMemory.h"
 #include "BenchSerumFiles.h"
+#include "import/ImportFrontEnd.h"
 #include "import/ImportedSources.h"
 #include "processor/PluginProcessor.h"
 
@@ -241,9 +245,8 @@ void reimportLibrary (benchmark::State& state, bool zipped)
 
 // An imported preset's document at its usual size (about 5.8 kB: the name, notes, the mark and one
 // value per parameter).
-juce::String markedPreset (int i)
+juce::String markedPreset (int i, const juce::String& mark)
 {
-    const auto mark = PresetImport::sourceMark (PresetImport::sourceFileKey ("Bank.zip", "Bank", {}), i);
     juce::String text;
     text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<PARAMETERS presetName=\"Preset " << i
          << "\" importNote=\"high-pass lowered below the low-pass; quiet translation: source levels raised\"\r\n"
@@ -263,7 +266,8 @@ void collectImportedMarks (benchmark::State& state)
             const auto bank = folder.getChildFile ("Diva").getChildFile ("Bank " + juce::String (i / 1000));
             if (i % 1000 == 0)
                 bank.createDirectory();
-            bank.getChildFile ("Preset " + juce::String (i) + ".preset").replaceWithText (markedPreset (i));
+            bank.getChildFile ("Preset " + juce::String (i) + ".preset")
+                .replaceWithText (markedPreset (i, PresetImport::sourceMark (PresetImport::sourceFileKey ("Bank.zip", "Bank", {}), i)));
         }
 
     PresetImport::ImportedSources sources;
@@ -273,12 +277,59 @@ void collectImportedMarks (benchmark::State& state)
     state.counters["marks"] = (double) sources.size();
     state.counters["peak_MB"] = peakMemoryMb();
 }
+
+// The folder a first import of library(count) leaves, without its renders: each sound's preset with
+// the mark the import's own front end gives the sound.
+juce::File markedImportOf (const juce::File& in, int count)
+{
+    const auto out = scratchRoot().getChildFile ("marked-import" + juce::String (count));
+    if (out.isDirectory())
+        return out;
+    const auto bank = out.getChildFile ("Imported/Diva").getChildFile (in.getFileName());
+    bank.createDirectory();
+    for (int i = 0; i < count; ++i)
+    {
+        const auto file = in.getChildFile ("Preset " + juce::String (i) + ".h2p");
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        std::vector<PresetImport::Patch> patches;
+        juce::String error;
+        if (PresetImport::importData (file.getFileName(), bytes, in.getFileName(), patches, error))
+            bank.getChildFile (file.getFileNameWithoutExtension() + ".preset").replaceWithText (markedPreset (i, patches.front().sourceMark));
+    }
+    return out;
+}
+
+// A re-import of a library whose every sound is already imported, as tonewarden-import runs it.
+// Counters: the run's peak above what the process held before it (run_MB) and that per preset.
+void reimportMarked (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    const int count = (int) state.range (0);
+    const auto in = library (count);
+    const auto out = markedImportOf (in, count);
+    CorvelleAudioProcessor processor;
+    CorvelleAudioProcessor::ImportSummary summary;
+    double runMb = 0.0;
+    for (auto _ : state)
+    {
+        const double before = benchmemory::residentMemoryMb();
+        resetPeakMemory();
+        summary = processor.importPresets ({ in }, {}, out);
+        runMb = std::max (runMb, peakMemoryMb() - before);
+    }
+    state.counters["already"] = summary.alreadyImported;
+    state.counters["written"] = summary.presetsImported;
+    state.counters["run_MB"] = runMb;
+    state.counters["bytes_per_preset"] = runMb * 1024.0 * 1024.0 / (double) count;
+}
 } // namespace
 
 BENCHMARK_CAPTURE (reimportLibrary, ReimportLibrary, false)->Arg (2000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE (reimportLibrary, ReimportArchive, true)->Arg (2000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 // The page cache holds the files (they were just written), as after a first import.
 BENCHMARK (collectImportedMarks)->Name ("ImportedMarksOf70000Presets")->Arg (70000)->Iterations (3)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (reimportMarked)->Name ("ImportAlreadyImported")->Arg (10000)->Arg (70000)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 // Whole libraries in one archive each, imported as tonewarden-import does; registered only with
 // TW_BENCH_LARGE=1, so that a plain run of every benchmark does not take an hour.

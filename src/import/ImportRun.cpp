@@ -182,14 +182,16 @@ private:
                 ++summary.placeholders;
                 continue;
             }
+            // A repeat of a sound already imported still counts as a repeat, as the whole import
+            // counts it; the sound already imported is not rendered, so only its key's digest is kept.
+            const bool imported = alreadyImported (patch.sourceMark);
             size_t key = 0;
-            if (repeats.repeats (patch, key))
+            if (imported ? repeats.repeatsKeepingDigest (patch) : repeats.repeats (patch, key))
             {
                 ++summary.duplicates;
                 continue;
             }
-            // After the repeat check, so that a repeat of a sound already imported still counts as one.
-            if (alreadyImported (patch.sourceMark))
+            if (imported)
             {
                 ++summary.alreadyImported;
                 continue;

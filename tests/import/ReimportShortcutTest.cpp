@@ -1,7 +1,8 @@
 // The re-import shortcut (a sound whose source mark a preset already carries is not rendered again)
 // against the whole import: after seeded random changes to a library between imports, a re-import
 // into the old folder leaves there every preset that an import of the same library into an empty
-// folder writes, with every sound rendered, and the next re-import renders nothing.
+// folder writes, with every sound rendered, counts what it does not write as that import counts it
+// (a repeat of a sound already imported is a repeat), and the next re-import renders nothing.
 #include "ImportTestKit.h"
 #include "import/ImportFixtures.h"
 #include "import/ImportedSources.h"
@@ -63,6 +64,7 @@ struct Library
         using importfixture::divaPreset;
         Library l;
         l.loose["Diva/Loose.h2p"] = bytesOf (divaPreset (1, 2, 3));
+        l.loose["Copies/Pad.h2p"] = bytesOf (divaPreset (0, 1, 0)); // a repeat of Pack.zip's Pad
         l.loose["Serum/Shapes.SerumPreset"] = serumPreset ("Shapes", "", 0.0); // the default table
         l.zips["Pack.zip"] = { { "Pads/Pad.h2p", bytesOf (divaPreset (0, 1, 0)) },
                                { "Pads/Pad Two.h2p", bytesOf (divaPreset (2, 0, 1)) },
@@ -255,6 +257,7 @@ TEST_F (ReimportShortcut, AReimportAfterRandomChangesHoldsWhatTheWholeImportWrit
         out.deleteRecursively();
         const auto first = run (out);
         ASSERT_GT (first.presetsImported, 5);
+        ASSERT_EQ (first.duplicates, 1);
 
         for (int round = 0; round < 3; ++round)
         {
@@ -293,6 +296,7 @@ TEST_F (ReimportShortcut, AReimportAfterRandomChangesHoldsWhatTheWholeImportWrit
             EXPECT_FALSE (rendered) << "the third import rendered again";
             EXPECT_EQ (third.presetsImported, 0);
             EXPECT_EQ (third.alreadyImported, whole.presetsImported);
+            EXPECT_EQ (third.duplicates, whole.duplicates);
         }
     }
 }

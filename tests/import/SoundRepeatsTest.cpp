@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -43,6 +44,26 @@ const ImportRunContext& context()
     static const auto c = ImportRunContext::from (processor, "PARAMETERS");
     return c;
 }
+
+// Keeps a sound as a run keeps one it renders (its whole key) or one already imported (a digest).
+bool keep (SoundRepeats& repeats, const Patch& p, bool digestOnly)
+{
+    return digestOnly ? repeats.repeatsKeepingDigest (p) : repeats.repeats (p);
+}
+
+// A sound from small alphabets of names and values, so that repeats are frequent; half of the
+// names are pairs built to share a hash (two characters c, d and c + 1, d - 101 hash alike).
+Patch randomSound (juce::Random& rng)
+{
+    const auto c = (juce::juce_wchar) (0x4e01 + rng.nextInt (4)), d = (juce::juce_wchar) (0x4e65 + rng.nextInt (3));
+    const bool shifted = rng.nextBool();
+    const auto name = juce::String::charToString (shifted ? c + 1 : c) + juce::String::charToString (shifted ? d - 101 : d);
+    std::map<juce::String, float> params;
+    for (const char* id : { "filter_cutoff", "osc1_level", "amp_attack", "stray_id" })
+        if (rng.nextInt (3) != 0)
+            params[id] = (float) rng.nextInt (3) * 0.25f + (rng.nextBool() ? 0.00001f : 0.0f);
+    return patch (name, params, rng.nextInt (4) == 0 ? "Spire" : "Diva");
+}
 } // namespace
 
 TEST (SoundRepeats, DecidedOnTheWholeKey)
@@ -66,13 +87,20 @@ TEST (SoundRepeats, DecidedOnTheWholeKey)
         { "a value left out", patch ("Pad", { { "filter_cutoff", 1200.0f } }), false },
         { "a value added", [&] { auto p = base; p.params["amp_attack"] = 0.01f; return p; }(), false },
         { "a value for no parameter added", withOther, false },
+        { "a name that runs into the other's values", patch ("Padfilter_cutoff1200.0000osc1_level0.5000", {}), false },
+        { "a name that spells the other's values", patch ("Pad|filter_cutoff=1200.0000|osc1_level=0.5000", {}), false },
     };
+    ASSERT_EQ (wholeKey (cases[0].later), wholeKey (cases[std::size (cases) - 1].later)); // one key text, two keys
+    // Each sound kept whole (one to be rendered) or as its key's digest (one already imported).
     for (const auto& c : cases)
-    {
-        SoundRepeats repeats (context());
-        ASSERT_FALSE (repeats.repeats (base));
-        EXPECT_EQ (repeats.repeats (c.later), c.repeat) << c.what;
-    }
+        for (const bool earlierDigest : { false, true })
+            for (const bool laterDigest : { false, true })
+            {
+                SoundRepeats repeats (context());
+                ASSERT_FALSE (keep (repeats, base, earlierDigest));
+                EXPECT_EQ (keep (repeats, c.later, laterDigest), c.repeat)
+                    << c.what << (earlierDigest ? ", earlier as a digest" : "") << (laterDigest ? ", later as a digest" : "");
+            }
 
     // Names whose hashes meet: the hash is 101 times one character plus the next.
     const auto a = patch (ding, { { "filter_cutoff", 800.0f } }), b = patch (kao, { { "filter_cutoff", 800.0f } });
@@ -103,15 +131,7 @@ TEST (SoundRepeats, AgreeWithASetOfWholeKeysOverRandomSounds)
         int meetings = 0, repeated = 0;
         for (int i = 0; i < 3000; ++i)
         {
-            // Two characters c, d and c + 1, d - 101 hash alike.
-            const auto c = (juce::juce_wchar) (0x4e01 + rng.nextInt (4)), d = (juce::juce_wchar) (0x4e65 + rng.nextInt (3));
-            const bool shifted = rng.nextBool();
-            const auto name = juce::String::charToString (shifted ? c + 1 : c) + juce::String::charToString (shifted ? d - 101 : d);
-            std::map<juce::String, float> params;
-            for (const char* id : { "filter_cutoff", "osc1_level", "amp_attack", "stray_id" })
-                if (rng.nextInt (3) != 0)
-                    params[id] = (float) rng.nextInt (3) * 0.25f + (rng.nextBool() ? 0.00001f : 0.0f);
-            const auto p = patch (name, params, rng.nextInt (4) == 0 ? "Spire" : "Diva");
+            const auto p = randomSound (rng);
 
             const bool expected = ! keys.insert (wholeKey (p)).second;
             auto& alike = keysOfHash[soundHash (p)];
@@ -123,6 +143,31 @@ TEST (SoundRepeats, AgreeWithASetOfWholeKeysOverRandomSounds)
         EXPECT_GT (meetings, 100);
         EXPECT_GT (repeated, 300);
         EXPECT_EQ (repeats.size(), keys.size());
+    }
+}
+
+// The same with sounds kept as digests among those kept whole, as a re-import keeps the sounds
+// already imported among those it renders: a repeat of either kind is found, and only a repeat.
+TEST (SoundRepeats, DigestsAmongWholeKeysAgreeWithASetOfWholeKeys)
+{
+    for (const juce::int64 seed : { 31, 32, 33 })
+    {
+        juce::Random rng (seed);
+        SoundRepeats repeats (context());
+        std::set<juce::String> keys;
+        int repeated = 0, digests = 0;
+        for (int i = 0; i < 3000; ++i)
+        {
+            const auto p = randomSound (rng);
+            const bool digestOnly = rng.nextBool();
+            const bool expected = ! keys.insert (wholeKey (p)).second;
+            repeated += expected ? 1 : 0;
+            digests += ! expected && digestOnly ? 1 : 0;
+            ASSERT_EQ (keep (repeats, p, digestOnly), expected) << "seed " << seed << ", sound " << i << ": " << wholeKey (p);
+        }
+        EXPECT_GT (repeated, 300);
+        EXPECT_GT (digests, 50);
+        EXPECT_EQ (repeats.size() + (size_t) digests, keys.size()); // the digests' sounds keep no whole key
     }
 }
 
