@@ -1,6 +1,7 @@
 #include "editor/PresetFiles.h"
 
 #include "library/FileReplace.h"
+#include "library/FolderTree.h"
 #include "library/PresetLibrary.h"
 #include "processor/PluginProcessor.h"
 
@@ -61,7 +62,7 @@ bool write (CorvelleAudioProcessor& processor, const juce::File& file)
     for (const auto& name : CorvelleAudioProcessor::getSessionPropertyNames())
         copy.removeProperty (name, nullptr);
     const auto xml = copy.createXml();
-    if (xml == nullptr || ! file.getParentDirectory().createDirectory())
+    if (xml == nullptr || ! makeFolderTree (file.getParentDirectory()))
         return false;
     const auto text = xml->toString();  // the XML file writer's text: declaration, CR LF
     return replaceFileAtomically (file, text.toRawUTF8(), text.getNumBytesAsUTF8());

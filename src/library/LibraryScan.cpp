@@ -2,6 +2,7 @@
 
 #include "library/FileReplace.h"
 #include "library/FileTimes.h"
+#include "library/FolderTree.h"
 #include "library/PresetIndexFile.h"
 #include "library/StagedFile.h"
 #include "library/Utf8Text.h"
@@ -287,7 +288,7 @@ void PresetLibrary::ScanJob::run()
                               && indexFile.existsAsFile() && ! indexInvalid;
     // The index and favourites are written beside each other: a writer killed there left its temporary too.
     StagedFile::removeStaleIn (dataFolder);
-    if (! indexCurrent && ! cancelled() && dataFolder.createDirectory())
+    if (! indexCurrent && ! cancelled() && makeFolderTree (dataFolder))
     {
         const auto bytes = PresetIndexFile::encode (root.getFullPathName(), list);
         replaceFileAtomically (indexFile, bytes.getData(), bytes.getSize());

@@ -2,6 +2,7 @@
 
 #include "library/FileReplace.h"
 #include "library/FileTimes.h"
+#include "library/FolderTree.h"
 #include "library/PresetLibrary.h"
 #include "processor/UntrustedXml.h"
 
@@ -184,7 +185,7 @@ bool PresetLibrary::mergeUserDataFromDisk (const juce::File& file)
 
 bool PresetLibrary::writeUserData (bool notifyListeners)
 {
-    if (dataFolder.getFullPathName().isEmpty() || ! dataFolder.createDirectory())
+    if (dataFolder.getFullPathName().isEmpty() || ! makeFolderTree (dataFolder))
         return false;  // the changes stay pending for the next try
     const auto file = dataFolder.getChildFile (fileName);
 

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "library/FolderTree.h"
 #include "processor/LimiterCeiling.h"
 #include "processor/UntrustedXml.h"
 
@@ -41,7 +42,7 @@ CorvelleAudioProcessor::InstanceDefaults CorvelleAudioProcessor::loadInstanceDef
 bool CorvelleAudioProcessor::saveInstanceDefaults (const InstanceDefaults& d)
 {
     const auto file = PresetLibrary::getDefaultDataFolder().getChildFile ("instance-defaults.xml");
-    if (file.getFullPathName().isEmpty() || ! file.getParentDirectory().createDirectory())
+    if (file.getFullPathName().isEmpty() || ! makeFolderTree (file.getParentDirectory()))
         return false;
 
     juce::XmlElement root ("TonewardenInstanceDefaults");
