@@ -60,7 +60,9 @@ TEST_F (HostedVst3, LoadsAsAnInstrumentWithItsParameters)
                                                             : juce::StringArray::fromTokens (row.choices, "|", "").strings.getLast();
         EXPECT_EQ (p->getText (1.0f, 100), maxText);
         if (row.kind == fixture::K::Choice)
+        {
             EXPECT_EQ (p->getNumSteps(), juce::StringArray::fromTokens (row.choices, "|", "").size());
+        }
     }
     for (int i = fixture::kNumParams; i < params.size(); ++i)
         EXPECT_TRUE (params[i]->getName (100).startsWith ("MIDI CC") || params[i]->getName (100) == "Bypass")

@@ -72,7 +72,7 @@ struct WavLayout
     int bits = 16;
     int formatTag = 1;
     bool extensible = false;
-    juce::String clm;
+    juce::String clm {};
     bool withFormat = true;
 };
 Bytes wavFile (const WavLayout& layout);
