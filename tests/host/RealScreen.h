@@ -1,7 +1,8 @@
 #pragma once
 
 // The whole X display as the real-window tests see it: screenshots (xwd and ImageMagick), text
-// pixels in an area, waiting for a window's first paint, and finding a top-level window by title.
+// pixels in an area, the window's tooltip, waiting for a window's first paint, finding a top-level
+// window by title, and the X pointer parked off every window.
 // Screenshots land in TW_SHOT_DIR for a person to look at.
 #include "common/MessagePump.h"
 
@@ -35,6 +36,14 @@ inline juce::Image grabScreen (const juce::File& png)
     return juce::ImageFileFormat::loadFrom (png);
 }
 
+// Keeps a picture as png, for a person to look at.
+inline void savePicture (const juce::Image& picture, const juce::File& png)
+{
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    juce::PNGImageFormat().writeImageToStream (picture, out);
+}
+
 // Pixels inside area drawn as text: light and nearly grey, as the theme's text colours are.
 inline int textPixels (const juce::Image& screen, juce::Rectangle<int> area)
 {
@@ -52,10 +61,40 @@ inline int textPixels (const juce::Image& screen, juce::Rectangle<int> area)
     return count;
 }
 
+// Whether a tooltip of the window shows inside area. The window's tooltip is a child of the editor,
+// drawn inside the window (not an X window of its own), so it is found in the pixels: its 1-pixel
+// frame, the panel edge colour brightened (#494F58), runs straight along its top and bottom edges
+// for the tooltip's width. Nothing else the window draws, at any scale, has a straight run of that
+// colour longer than a few pixels.
+inline bool showsTooltip (const juce::Image& screen, juce::Rectangle<int> area)
+{
+    constexpr int frameRun = 20;  // the frame of a tooltip of a single letter is longer
+    const auto frameColour = [] (juce::Colour c)
+    { return std::abs (c.getRed() - 0x49) <= 2 && std::abs (c.getGreen() - 0x4f) <= 2 && std::abs (c.getBlue() - 0x58) <= 2; };
+    area = area.getIntersection (screen.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(), run = 0; x < area.getRight(); ++x)
+        {
+            run = frameColour (screen.getPixelAt (x, y)) ? run + 1 : 0;
+            if (run >= frameRun)
+                return true;
+        }
+    return false;
+}
+
+// Moves the X pointer to the screen's bottom-right corner, away from every window: nothing it
+// would hover lights up, fills the status bar or opens a tooltip in a picture.
+inline void parkPointer()
+{
+    const auto size = juce::StringArray::fromTokens (runTool ("xdotool getdisplaygeometry"), " \n", "");
+    if (size.size() >= 2)
+        runTool ("xdotool mousemove " + juce::String (size[0].getIntValue() - 1) + " " + juce::String (size[1].getIntValue() - 1));
+}
+
 // Takes the screen until the window shows its text: more than minimumText text pixels in area(),
-// and about the same count in two grabs running (the paint has finished), or until the deadline;
-// returns the last grab. letItWork runs before each grab: the window paints when its process gets
-// round to it, which a slow run delays.
+// about the same count in two grabs running (the paint has finished) and no tooltip over it, or
+// until the deadline; returns the last grab. letItWork runs before each grab: the window paints
+// when its process gets round to it, which a slow run delays.
 inline juce::Image grabOncePainted (const juce::File& png, const std::function<juce::Rectangle<int>()>& area, int minimumText,
                              const std::function<void()>& letItWork)
 {
@@ -67,7 +106,7 @@ inline juce::Image grabOncePainted (const juce::File& png, const std::function<j
         letItWork();
         screen = grabScreen (png);
         const int text = screen.isValid() ? textPixels (screen, area()) : 0;
-        if (text > minimumText && std::abs (text - last) <= text / 100)
+        if (text > minimumText && std::abs (text - last) <= text / 100 && ! showsTooltip (screen, area()))
             break;
         last = text;
     } while (juce::Time::getMillisecondCounterHiRes() < end);

@@ -16,7 +16,8 @@ TEST_F (StandaloneStepping, EachNextShowsWhatAWindowStartedAfreshOnThatPresetSho
     {
         SCOPED_TRACE (step);
         window->click (869.0f, 33.0f);  // Next
-        const auto stepped = window->settled ("standalone-step-" + juce::String (step) + "-after-next");
+        const auto stepped = window->settled ("standalone-step-" + juce::String (step) + "-after-next",
+                                              [&] (const juce::Image& shot) { return differingPixels (shot, before) > 1000; });
         EXPECT_GT (differingPixels (stepped, before), 1000) << "Next changed nothing";
         ASSERT_TRUE (window->close());
         open();

@@ -60,6 +60,14 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b, int tole
 // here, none by more than 21 levels.
 constexpr int cornerLevels = 24, cornerPixels = 100;
 
+// Whether the status bar names a control: its left-hand column shows the control under the pointer
+// and is empty while the pointer rests where nothing lights up. The window has taken the pointer's
+// move to rest once it is empty.
+inline bool showsHoverText (const juce::Image& editor)
+{
+    return textPixels (editor, scaled (16, 901, 570, 18)) > 0;
+}
+
 inline void pointer (juce::Point<int> screen, bool click)
 {
     runTool ("xdotool mousemove " + juce::String (screen.x) + " " + juce::String (screen.y) + (click ? " click 1" : ""));
@@ -71,6 +79,7 @@ public:
     // Starts the application and waits until its window shows its text.
     bool start()
     {
+        parkPointer();  // nothing under the pointer while the window opens
         if (! app.start (juce::StringArray { TW_STANDALONE_PATH }, 0))
             return false;
         grabOncePainted (shotFolder().getChildFile ("standalone-start.png"), [this] { return window; }, 1500, [this] {
@@ -92,6 +101,7 @@ public:
 
     // Moves the pointer onto the logo, where nothing lights up or shows a tooltip.
     void rest() const { pointer (at (200.0f, 33.0f), false); }
+    void hover (float designX, float designY) const { pointer (at (designX, designY), false); }
 
     // A click of the X pointer at a place of the design, the pointer then put to rest.
     void click (float designX, float designY) const
@@ -100,8 +110,10 @@ public:
         rest();
     }
 
-    // The editor's pixels once two grabs running agree on them (the window has painted what the
-    // last event changed) and shows what ready() looks for; saved as name.png.
+    // The editor's pixels once the window has taken the pointer's move to rest (the status bar
+    // names no control and no tooltip shows: a slowed application may still show both while the X
+    // pointer already rests), two grabs running agree on them (the window has painted what the
+    // last event changed) and they show what ready() looks for; saved as name.png.
     juce::Image settled (const juce::String& name, const std::function<bool (const juce::Image&)>& ready = {})
     {
         const auto png = shotFolder().getChildFile (name + ".png");
@@ -110,18 +122,24 @@ public:
         for (;;)
         {
             juce::Thread::sleep (150);
-            const auto shot = grabScreen (png).getClippedImage (editor()).createCopy();
+            const auto shot = grab (png);
+            const bool hover = showsHoverText (shot), tooltip = showsTooltip (shot, shot.getBounds());
             const bool still = last.isValid() && differingPixels (shot, last) == 0;
-            if ((still && (! ready || ready (shot))) || juce::Time::getMillisecondCounterHiRes() > end)
+            const bool late = juce::Time::getMillisecondCounterHiRes() > end;
+            if ((! hover && ! tooltip && still && (! ready || ready (shot))) || late)
             {
-                png.deleteFile();
-                juce::FileOutputStream out (png);
-                juce::PNGImageFormat().writeImageToStream (shot, out);
+                EXPECT_FALSE (hover) << name << ": the status bar still names a control";
+                EXPECT_FALSE (tooltip) << name << ": a tooltip still shows";
+                EXPECT_TRUE (still) << name << ": the window kept changing";
+                savePicture (shot, png);
                 return shot;
             }
             last = shot;
         }
     }
+
+    // The editor's pixels now, through png.
+    juce::Image grab (const juce::File& png) const { return grabScreen (png).getClippedImage (editor()).createCopy(); }
 
     // Presses the window's own close button (the Standalone then keeps its state) and waits for
     // the process to end.

@@ -31,6 +31,7 @@ protected:
     {
         if (std::getenv ("DISPLAY") == nullptr)
             GTEST_SKIP() << "needs an X display (ctest runs this under Xvfb)";
+        parkPointer();  // the screen's centre lies inside the window at twice its size
     }
     juce::ScopedJuceInitialiser_GUI juceInit;
 };

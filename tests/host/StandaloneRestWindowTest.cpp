@@ -1,0 +1,37 @@
+// The pictures the Standalone tests compare are taken with the window at rest: the X pointer on a
+// button fills the status bar and opens the button's tooltip, both of which the tests find in the
+// pixels, and both are gone once the pointer rests on the logo.
+#include "StandaloneWindow.h"
+
+#include <gtest/gtest.h>
+
+using namespace standalone;
+using StandaloneAtRest = StandaloneTest;
+
+TEST_F (StandaloneAtRest, AButtonsHoverTextAndTooltipAreSeenAndGoWhenThePointerRests)
+{
+    open();
+    const auto start = window->settled ("rest-0-start");
+
+    window->hover (915.0f, 33.0f);  // A
+    const auto png = shotFolder().getChildFile ("rest-1-hovering-a.png");
+    juce::Image hovering;
+    const auto shows = [&]
+    {
+        hovering = window->grab (png);
+        return showsHoverText (hovering) && showsTooltip (hovering, hovering.getBounds());
+    };
+    const auto end = juce::Time::getMillisecondCounterHiRes() + testkit::windowDeadlineMs;
+    while (! shows() && juce::Time::getMillisecondCounterHiRes() < end)
+        juce::Thread::sleep (100);
+    savePicture (hovering, png);
+    EXPECT_TRUE (showsHoverText (hovering)) << png.getFullPathName();
+    EXPECT_TRUE (showsTooltip (hovering, hovering.getBounds())) << png.getFullPathName();
+
+    window->rest();
+    const auto rested = window->settled ("rest-2-rested");
+    EXPECT_FALSE (showsHoverText (rested));
+    EXPECT_FALSE (showsTooltip (rested, rested.getBounds()));
+    EXPECT_LE (differingPixels (rested, start), cornerPixels) << "see " << shotFolder().getFullPathName() << "/rest-*.png";
+    window->close();
+}
