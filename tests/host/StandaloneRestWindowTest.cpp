@@ -13,7 +13,8 @@ TEST_F (StandaloneAtRest, AButtonsHoverTextAndTooltipAreSeenAndGoWhenThePointerR
     open();
     const auto start = window->settled ("rest-0-start");
 
-    window->hover (915.0f, 33.0f);  // A
+    // On A, the pointer moved by a pixel now and then (as settled() does on the logo, so that the
+    // window surely takes a move in).
     const auto png = shotFolder().getChildFile ("rest-1-hovering-a.png");
     juce::Image hovering;
     const auto shows = [&]
@@ -22,8 +23,8 @@ TEST_F (StandaloneAtRest, AButtonsHoverTextAndTooltipAreSeenAndGoWhenThePointerR
         return showsHoverText (hovering) && showsTooltip (hovering, hovering.getBounds());
     };
     const auto end = juce::Time::getMillisecondCounterHiRes() + testkit::windowDeadlineMs;
-    while (! shows() && juce::Time::getMillisecondCounterHiRes() < end)
-        juce::Thread::sleep (100);
+    for (int moves = 0; ! shows() && juce::Time::getMillisecondCounterHiRes() < end; ++moves)
+        window->hover (915.0f + (float) (moves % 2), 33.0f);  // A
     savePicture (hovering, png);
     EXPECT_TRUE (showsHoverText (hovering)) << png.getFullPathName();
     EXPECT_TRUE (showsTooltip (hovering, hovering.getBounds())) << png.getFullPathName();

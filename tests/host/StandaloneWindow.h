@@ -99,12 +99,17 @@ public:
         return editor().getPosition() + juce::Point<int> (juce::roundToInt (designX * scale), juce::roundToInt (designY * scale));
     }
 
-    // Moves the pointer onto the logo, where nothing lights up or shows a tooltip.
-    void rest() const { pointer (at (200.0f, 33.0f), false); }
+    // Moves the pointer onto the logo, where nothing lights up or shows a tooltip: to the pixel
+    // beside the last resting place, so that every call is a move the window is sent.
+    void rest()
+    {
+        restedAside = ! restedAside;
+        pointer (at (200.0f, 33.0f) + juce::Point<int> (restedAside ? 1 : 0, 0), false);
+    }
     void hover (float designX, float designY) const { pointer (at (designX, designY), false); }
 
     // A click of the X pointer at a place of the design, the pointer then put to rest.
-    void click (float designX, float designY) const
+    void click (float designX, float designY)
     {
         pointer (at (designX, designY), true);
         rest();
@@ -114,6 +119,11 @@ public:
     // names no control and no tooltip shows: a slowed application may still show both while the X
     // pointer already rests), two grabs running agree on them (the window has painted what the
     // last event changed) and they show what ready() looks for; saved as name.png.
+    // While the window shows the pointer elsewhere, the pointer rests again beside: the framework
+    // reads X events when its connection has bytes waiting, and a move that its own query of the
+    // pointer (the tooltip's timer asks eight times a second) read ahead stays in Xlib's queue until
+    // another event comes. A slowed application was seen keeping the move to rest unread for a
+    // minute, the button's tooltip and hover text showing.
     juce::Image settled (const juce::String& name, const std::function<bool (const juce::Image&)>& ready = {})
     {
         const auto png = shotFolder().getChildFile (name + ".png");
@@ -134,6 +144,8 @@ public:
                 savePicture (shot, png);
                 return shot;
             }
+            if (hover || tooltip)
+                rest();
             last = shot;
         }
     }
@@ -161,6 +173,7 @@ public:
 private:
     juce::ChildProcess app;
     juce::Rectangle<int> window;
+    bool restedAside = false;
 };
 
 // HOME, the presets folder and the data folder of a session of its own, removed afterwards.

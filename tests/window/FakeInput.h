@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <functional>
 
 struct FakeInput
 {
@@ -50,6 +51,23 @@ struct FakeInput
     {
         XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
         XFlush (display);
+    }
+    // Moves there and runs the window's loop until done() holds (false at the deadline). The
+    // framework reads X events when its connection has bytes waiting: a move that one of its own
+    // round trips read ahead (the tooltip's timer queries the pointer eight times a second) waits
+    // in Xlib's queue until another event comes. So while done() does not hold, the pointer moves
+    // to the pixel beside and back, a few times a second.
+    bool moveUntil (juce::Point<int> screen, const std::function<bool()>& done)
+    {
+        const auto end = juce::Time::getMillisecondCounterHiRes() + testkit::windowDeadlineMs;
+        for (int moves = 0;; ++moves)
+        {
+            moveTo (screen.translated (moves % 2, 0));
+            if (testkit::pumpMessagesUntil (done, 250))
+                return true;
+            if (juce::Time::getMillisecondCounterHiRes() > end)
+                return false;
+        }
     }
     // X buttons: 1 left, 3 right. afterMs: the X server's pause before this event.
     void button (bool down, unsigned int which = 1, unsigned long afterMs = 0)

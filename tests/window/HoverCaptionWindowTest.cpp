@@ -25,11 +25,9 @@ TEST_F (HoverCaption, ShowsTheValueUnderThePointerAndTheNameAfterIt)
     testkit::pumpPostedMessages (testkit::windowDeadlineMs);
     const auto named = caption();
 
-    input.moveTo (onScreen (knob, 0.5f, 0.5f));
-    EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return ! widgets::samePicture (caption(), named); }, testkit::windowDeadlineMs))
+    EXPECT_TRUE (input.moveUntil (onScreen (knob, 0.5f, 0.5f), [&] { return ! widgets::samePicture (caption(), named); }))
         << "the caption never showed the value";
 
-    input.moveTo (onScreen (*editor, 0.15f, 0.03f));
-    EXPECT_TRUE (testkit::pumpMessagesUntil ([&] { return widgets::samePicture (caption(), named); }, testkit::windowDeadlineMs))
+    EXPECT_TRUE (input.moveUntil (onScreen (*editor, 0.15f, 0.03f), [&] { return widgets::samePicture (caption(), named); }))
         << "the caption kept the value after the pointer left";
 }
