@@ -58,6 +58,8 @@ public:
     }
 
     juce::Rectangle<int> getBounds() const { return recording.getBounds(); }
+    // The pixels its drawing covers whole and opaquely (PaintRecording::drawOpaque).
+    juce::Rectangle<int> getOpaqueArea() const { return recording.getOpaqueArea(); }
     // How many times the drawing was recorded (none yet: it shows nothing).
     int getRecordings() const noexcept { return recordings; }
 

@@ -7,6 +7,7 @@ void PaintRecording::reset (float scale)
     calls.clear();
     fill = juce::FillType();
     extent = {};
+    opaqueArea = {};
     pixelScale = scale;
 }
 
@@ -73,6 +74,15 @@ void PaintRecording::fittedText (const juce::String& text, juce::Rectangle<float
     call.glyphs = std::move (line.glyphs);
 }
 
+void PaintRecording::drawOpaque (juce::Rectangle<int> area, std::function<void (juce::Graphics&)> draw)
+{
+    auto& call = calls.emplace_back();
+    call.kind = Kind::opaque;
+    call.draw = std::move (draw);
+    // Its edges are whole pixels: nothing reaches past them.
+    opaqueArea = opaqueArea.isEmpty() ? area : opaqueArea.getUnion (area);
+}
+
 void PaintRecording::replay (juce::Graphics& g) const
 {
     for (const auto& call : calls)
@@ -90,6 +100,7 @@ void PaintRecording::replay (juce::Graphics& g) const
                 g.setFont (call.font);
                 call.glyphs.draw (g);
                 break;
+            case Kind::opaque: call.draw (g); break;
         }
     }
 }
@@ -97,5 +108,6 @@ void PaintRecording::replay (juce::Graphics& g) const
 juce::Rectangle<int> PaintRecording::getBounds() const
 {
     // Anti-aliased edges reach into the next pixel.
-    return extent.isEmpty() ? juce::Rectangle<int>() : extent.getSmallestIntegerContainer().expanded (2);
+    const auto drawn = extent.isEmpty() ? juce::Rectangle<int>() : extent.getSmallestIntegerContainer().expanded (2);
+    return drawn.isEmpty() ? opaqueArea : opaqueArea.isEmpty() ? drawn : drawn.getUnion (opaqueArea);
 }

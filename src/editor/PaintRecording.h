@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <vector>
 
 // Drawing calls kept for later: a live graph or caption records its fills, strokes and texts once
@@ -31,13 +32,19 @@ public:
     void fittedText (const juce::String& text, juce::Rectangle<float> area, juce::Justification justification, float height,
                      const char* style, float kerning);
 
+    // A picture of the caller's own that covers area (whole pixels) opaquely, drawn by draw on
+    // replay: whatever lies beneath it need not be painted.
+    void drawOpaque (juce::Rectangle<int> area, std::function<void (juce::Graphics&)> draw);
+
     void replay (juce::Graphics& g) const;
 
     // The pixels the recorded calls may touch (empty when nothing was recorded).
     juce::Rectangle<int> getBounds() const;
+    // The pixels an opaque picture covers whole (empty when there is none).
+    juce::Rectangle<int> getOpaqueArea() const noexcept { return opaqueArea; }
 
 private:
-    enum class Kind { rect, roundedRect, roundedFrame, ellipse, ellipseFrame, path, text };
+    enum class Kind { rect, roundedRect, roundedFrame, ellipse, ellipseFrame, path, text, opaque };
     struct Call
     {
         Kind kind = Kind::rect;
@@ -47,6 +54,7 @@ private:
         juce::Path path;
         juce::Font font;
         juce::GlyphArrangement glyphs;
+        std::function<void (juce::Graphics&)> draw;
     };
 
     Call& add (Kind kind, juce::Rectangle<float> area, juce::Rectangle<float> touched);
@@ -54,5 +62,6 @@ private:
     std::vector<Call> calls;
     juce::FillType fill;
     juce::Rectangle<float> extent;
+    juce::Rectangle<int> opaqueArea;
     float pixelScale = 1.0f;
 };

@@ -151,9 +151,7 @@ void CorvelleAudioProcessorEditor::drainScope()
     processor.drainScope (scopeRing.data(), (int) scopeRing.size(), scopeWritePos);
     const float peak = processor.takeOutputPeak();
     const float shown = juce::jmax (0.86f * outputLevel, std::isfinite (peak) ? peak : 0.0f);
+    // The live layer's refresh repaints the meter's own area when the level it shows moved.
     if (std::abs (shown - outputLevel) > 0.002f)
-    {
         outputLevel = shown;
-        repaintClipped (meterArea.expanded (juce::roundToInt (2.0f * scaleFactor)));
-    }
 }

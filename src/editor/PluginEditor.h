@@ -7,9 +7,11 @@
 #include "editor/LiveGraphMath.h"
 #include "editor/MasterPanel.h"
 #include "editor/MeterButton.h"
+#include "editor/MeterPicture.h"
 #include "editor/OpenGestureGuard.h"
 #include "editor/ProKeyboard.h"
 #include "editor/QualityButton.h"
+#include "editor/ScopePicture.h"
 #include "editor/StatusBar.h"
 #include "editor/StudioLookAndFeel.h"
 #include "editor/StudioSlider.h"
@@ -249,13 +251,18 @@ private:
     juce::String scopeCaption() const;
     juce::String filterCaption() const;
     void drawTempo (PaintRecording&) const;
-    // The scope's trace as the timer's ring gives it (LiveGraphMath::scopeTrace).
-    void drawScope (PaintRecording&, const std::array<float, LiveGraphMath::scopePoints>& trace) const;
+    // The scope's trace as the timer's ring gives it (LiveGraphMath::scopeTrace), as a picture of
+    // its own that covers its area opaquely.
+    void drawScope (PaintRecording&, const ScopePicture::Trace& trace);
+    // What the opaque live pictures cover: the chrome need not be drawn there.
+    juce::RectangleList<int> opaqueLiveAreas() const;
     void drawFilterCurve (PaintRecording&) const;
     void drawEnvelope (PaintRecording&, juce::Rectangle<int> area, const char* prefix, juce::Colour colour) const;
     void drawLfoShape (PaintRecording&, juce::Rectangle<int> area, const char* shapeId, const char* rateId, const char* depthId,
                        const char* syncId) const;
-    void drawMeter (PaintRecording&) const;
+    // The meter's bar as a picture that covers its area opaquely; its marks and caption apart.
+    void drawMeter (PaintRecording&);
+    void drawMeterMarks (PaintRecording&) const;
     void drawWavePreview (PaintRecording&, size_t oscillator) const;
     void drawControlLabels (juce::Graphics&) const;
     // The keyboard's range for keyboardOctave.
@@ -415,10 +422,12 @@ private:
     juce::Image chromeImage;
     float chromeScale = 1.0f;
     int chromeRenders = 0;
-    LiveElement tempoView, scopeView, filterView, ampEnvView, filterEnvView, meterView, seqRateView, arpOctavesView,
+    LiveElement tempoView, scopeView, filterView, ampEnvView, filterEnvView, meterView, meterMarksView, seqRateView, arpOctavesView,
         keyboardOctaveView;
     std::array<LiveElement, 2> lfoViews;
     std::array<LiveElement, 4> waveViews, modAmountViews;
+    ScopePicture scopePicture;
+    MeterPicture meterPicture;
     std::vector<LiveElement> labelViews;  // one per labelled slider, in labelledSliders' order
     std::vector<double> labelInputs, shownLabelInputs;
     mutable int liveDraws = 0;                    // live elements replayed, for the tests

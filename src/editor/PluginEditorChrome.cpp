@@ -36,7 +36,13 @@ void CorvelleAudioProcessorEditor::paint (juce::Graphics& g)
         ++chromeRenders;
     }
     if (chromeImage.isValid())
+    {
+        // Not under the live pictures that cover their areas whole.
+        juce::Graphics::ScopedSaveState state (g);
+        for (const auto& area : opaqueLiveAreas())
+            g.excludeClipRegion (area);
         PaintHelpers::drawAtPixelScale (g, chromeImage, chromeScale);
+    }
 
     paintLiveLayer (g);
 }

@@ -138,8 +138,11 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
                  });
     }
 
-    refresh (meterView, LiveElement::Key() << meterArea << outputLevel << overMark << limiterMark << shownReductionDb,
-             [this] (PaintRecording& r) { drawMeter (r); });
+    // The bar follows the level on every tick while notes play; its marks and caption beside it
+    // only change with the limiter and the true peak.
+    refresh (meterView, LiveElement::Key() << meterArea << outputLevel, [this] (PaintRecording& r) { drawMeter (r); });
+    refresh (meterMarksView, LiveElement::Key() << meterArea << overMark << limiterMark << shownReductionDb,
+             [this] (PaintRecording& r) { drawMeterMarks (r); });
 
     const char* const levels[] = { "osc1_level", "osc2_level", "osc3_level", "osc4_level" };
     for (size_t i = 0; i < waveViews.size(); ++i)
@@ -195,7 +198,7 @@ void CorvelleAudioProcessorEditor::paintLiveLayer (juce::Graphics& g)
     // refresh that made it. A paint's clip may be a list of rectangles that reaches only part of
     // an element, so a drawing recorded here would be newer than the pixels it leaves unpainted.
     for (const auto* view : { &tempoView, &scopeView, &filterView, &ampEnvView, &filterEnvView, &lfoViews[0], &lfoViews[1],
-                              &meterView, &waveViews[0], &waveViews[1], &waveViews[2], &waveViews[3] })
+                              &meterView, &meterMarksView, &waveViews[0], &waveViews[1], &waveViews[2], &waveViews[3] })
         liveDraws += view->paint (g) ? 1 : 0;
     drawControlLabels (g);
     for (const auto* view : { &modAmountViews[0], &modAmountViews[1], &modAmountViews[2], &modAmountViews[3], &seqRateView,
@@ -232,34 +235,29 @@ void CorvelleAudioProcessorEditor::drawTempo (PaintRecording& g) const
           UiTheme::textLo, 8.5f * s, "Demi Bold", 0.16f);
 }
 
-void CorvelleAudioProcessorEditor::drawScope (PaintRecording& g, const std::array<float, LiveGraphMath::scopePoints>& trace) const
+void CorvelleAudioProcessorEditor::drawScope (PaintRecording& g, const ScopePicture::Trace& trace)
 {
     const float s = scaleFactor;
-    const auto area = inner (scopeScreenArea, 6.0f * s, 8.0f * s);
-    const float yc = area.getY() + area.getHeight() / 2.0f;
-
-    juce::Path path;
-    for (int k = 0; k < LiveGraphMath::scopePoints; ++k)
-    {
-        const float x = area.getX() + (float) k * area.getWidth() / (float) (LiveGraphMath::scopePoints - 1);
-        const float y = yc - trace[(size_t) k] * area.getHeight() / 2.0f;
-        if (k == 0)
-            path.startNewSubPath (x, y);
-        else
-            path.lineTo (x, y);
-    }
-    auto fill = path;
-    fill.lineTo (area.getRight(), yc);
-    fill.lineTo (area.getX(), yc);
-    fill.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (at (UiTheme::cyan, 0x29), 0.0f, area.getY(), at (UiTheme::cyan, 0), 0.0f, yc, false));
-    g.fillPath (fill);
-    strokeTwice (g, path, UiTheme::cyan, 0x2e, 4.0f * s, 1.4f * s, true);
-
     const auto r = [s] (float v) { return juce::roundToInt (s * v); };
-    text (g, scopeCaption(),
-          juce::Rectangle<int> (scopeScreenArea.getX() + r (10), scopeScreenArea.getY() + r (6), scopeScreenArea.getWidth() - 2 * r (10), r (12)).toFloat(),
-          juce::Justification::centredLeft, UiTheme::textLo, 9.5f * s, "Demi Bold", 0.10f);
+    ScopePicture::Caption caption;
+    caption.text = scopeCaption();
+    caption.box = juce::Rectangle<int> (scopeScreenArea.getX() + r (10), scopeScreenArea.getY() + r (6),
+                                        scopeScreenArea.getWidth() - 2 * r (10), r (12)).toFloat();
+    caption.height = 9.5f * s;
+    caption.kerning = 0.10f;
+    caption.colour = UiTheme::textLo;
+    scopePicture.set (trace, scopeScreenArea, inner (scopeScreenArea, 6.0f * s, 8.0f * s), s, UiTheme::cyan, caption);
+    // Drawn over the chrome as the paint finds it: the picture starts as a copy of it.
+    g.drawOpaque (scopePicture.getArea(),
+                  [this] (juce::Graphics& context) { scopePicture.draw (context, chromeImage, chromeScale, chromeRenders); });
+}
+
+juce::RectangleList<int> CorvelleAudioProcessorEditor::opaqueLiveAreas() const
+{
+    juce::RectangleList<int> areas;
+    for (const auto* view : { &scopeView, &meterView })
+        areas.add (view->getOpaqueArea());
+    return areas;
 }
 
 void CorvelleAudioProcessorEditor::drawFilterCurve (PaintRecording& g) const
@@ -417,28 +415,23 @@ void CorvelleAudioProcessorEditor::drawLfoShape (PaintRecording& g, juce::Rectan
           "Demi Bold", 0.08f);
 }
 
-void CorvelleAudioProcessorEditor::drawMeter (PaintRecording& g) const
+void CorvelleAudioProcessorEditor::drawMeter (PaintRecording& g)
+{
+    meterPicture.set (meterArea, scaleFactor, outputLevel);
+    g.drawOpaque (meterPicture.getArea(),
+                  [this] (juce::Graphics& context) { meterPicture.draw (context, chromeImage, chromeScale, chromeRenders); });
+}
+
+void CorvelleAudioProcessorEditor::drawMeterMarks (PaintRecording& g) const
 {
     const float s = scaleFactor;
     const auto m = meterArea.toFloat();
-    static const juce::Colour overRed (0xffff5a5a);
-    const float level = juce::jlimit (0.0f, 1.0f, outputLevel);
-    if (level > 0.0f)
-    {
-        juce::ColourGradient gradient (UiTheme::cyan, 0.0f, m.getBottom(), overRed, 0.0f, m.getY(), false);
-        gradient.addColour (0.72, UiTheme::amber);
-        g.setGradientFill (gradient);
-        g.fillRoundedRectangle (m.getX(), m.getBottom() - level * m.getHeight(), m.getWidth(), level * m.getHeight(), 2.0f * s);
-    }
-    g.setColour (at (UiTheme::screenFill, 0xa6));
-    for (float yy = m.getY() + 4.0f * s; yy < m.getBottom(); yy += 4.0f * s)
-        g.fillRect (m.getX(), yy, m.getWidth(), 1.0f);
     if (overMark)
     {
         juce::Path triangle;
         triangle.addTriangle (m.getRight() + 7.5f * s, m.getY() - s, m.getRight() + 11.0f * s, m.getY() + 5.0f * s,
                               m.getRight() + 4.0f * s, m.getY() + 5.0f * s);
-        g.setColour (overRed);
+        g.setColour (juce::Colour (0xffff5a5a));
         g.fillPath (triangle);
     }
     if (limiterMark)

@@ -45,7 +45,7 @@ struct EditorProbe
     static int liveRecordings (const Editor& e)
     {
         int n = 0;
-        for (const auto* v : { &e.tempoView, &e.scopeView, &e.filterView, &e.ampEnvView, &e.filterEnvView, &e.meterView, &e.seqRateView,
+        for (const auto* v : { &e.tempoView, &e.scopeView, &e.filterView, &e.ampEnvView, &e.filterEnvView, &e.meterView, &e.meterMarksView, &e.seqRateView,
                                &e.arpOctavesView, &e.keyboardOctaveView, &e.lfoViews[0], &e.lfoViews[1] })
             n += v->getRecordings();
         for (const auto& v : e.waveViews)
@@ -164,6 +164,15 @@ inline std::unique_ptr<CorvelleAudioProcessor> makeProcessor()
 inline std::unique_ptr<CorvelleAudioProcessorEditor> openEditor (CorvelleAudioProcessor& p)
 {
     return std::unique_ptr<CorvelleAudioProcessorEditor> (static_cast<CorvelleAudioProcessorEditor*> (p.createEditor()));
+}
+
+// The whole window painted into an image of its size, as a window peer paints it when it opens.
+inline juce::Image paintWhole (CorvelleAudioProcessorEditor& e)
+{
+    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    juce::Graphics g (image);
+    e.paintEntireComponent (g, true);
+    return image;
 }
 
 // Fills the library's recent list with its first count factory presets other than the Init sounds,

@@ -259,6 +259,7 @@ TEST (WindowPictures, FullWindowAtThreeScales)
         for (size_t i = 0; i < ring.size(); ++i)
             ring[i] = 0.3f * std::sin (0.045f * (float) i) + 0.1f * std::sin (0.31f * (float) i);
         EditorProbe::showScope (*w.editor, ring, 0.6f);
+        w.ticks (1);  // a paint only shows what the timer's last tick drew
         const auto image = w.paintWhole();
         widgets::keep (image, "window-" + juce::String (scale, 1));
         EXPECT_GT (widgets::countPainted (image, image.getBounds()), image.getWidth() * image.getHeight() / 2);

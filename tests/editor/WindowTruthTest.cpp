@@ -18,14 +18,6 @@ namespace
 {
 using Editor = CorvelleAudioProcessorEditor;
 
-juce::Image paintWhole (Editor& e)
-{
-    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
-    juce::Graphics g (image);
-    e.paintEntireComponent (g, true);
-    return image;
-}
-
 // What a window on the processor's sound looks like when it is opened now at the given size: built,
 // its first two ticks run (the first one lays the modulation rings on), painted whole.
 juce::Image freshWindowOn (CorvelleAudioProcessor& p, juce::Rectangle<int> size)

@@ -1,0 +1,52 @@
+#include "editor/ChromePicture.h"
+
+#include <cstring>
+
+juce::Rectangle<int> ChromePicture::physicalArea (float pixelScale) const
+{
+    return (area.toFloat() * pixelScale).getSmallestIntegerContainer();
+}
+
+bool ChromePicture::takeStale (float pixelScale, int chromeVersion)
+{
+    if (madeVersion == version && madeChrome == chromeVersion && madeScale == pixelScale)
+        return false;
+    madeVersion = version;
+    madeChrome = chromeVersion;
+    madeScale = pixelScale;
+    return true;
+}
+
+juce::Image::BitmapData ChromePicture::restart (const juce::Image& chrome, float pixelScale, int chromeVersion)
+{
+    const auto physical = physicalArea (pixelScale);
+    const int w = juce::jmax (1, physical.getWidth()), h = juce::jmax (1, physical.getHeight());
+    if (backdropChrome != chromeVersion || backdropArea != physical || ! backdrop.isValid())
+    {
+        backdropChrome = chromeVersion;
+        backdropArea = physical;
+        backdrop = juce::Image (juce::Image::RGB, w, h, true);
+        juce::Graphics g (backdrop);
+        g.drawImageAt (chrome, -physical.getX(), -physical.getY());
+    }
+    if (picture.getWidth() != w || picture.getHeight() != h)
+        picture = juce::Image (juce::Image::RGB, w, h, false);
+
+    const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (picture, juce::Image::BitmapData::readWrite);
+    for (int y = 0; y < h; ++y)
+        std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t) (w * to.pixelStride));
+    return juce::Image::BitmapData (picture, juce::Image::BitmapData::readWrite);
+}
+
+void ChromePicture::draw (juce::Graphics& g, float pixelScale) const
+{
+    if (area.isEmpty() || ! picture.isValid())
+        return;
+    const auto physical = physicalArea (pixelScale);
+    juce::Graphics::ScopedSaveState state (g);
+    // Not resampled, as the chrome is drawn.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) physical.getX(), (float) physical.getY())
+                                         .scaled (1.0f / pixelScale));
+}

@@ -1,0 +1,230 @@
+#include "editor/ScopePicture.h"
+
+#include "editor/SpanDrawing.h"
+#include "editor/UiTheme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace
+{
+using SpanDrawing::none;
+using SpanDrawing::subColumns;
+
+// The first and last sub-column whose centre (j + 0.5) lies at or after from, at or before to.
+int firstFrom (float from)
+{
+    return juce::jmax (0, -SpanDrawing::floorOf (0.5f - from));
+}
+
+int lastTo (float to, int count)
+{
+    return juce::jmin (count - 1, SpanDrawing::floorOf (to - 0.5f));
+}
+
+// The disc of radius r (pixels) around p between from and to (x in sub-columns) widens the spans
+// above and below p.
+void disc (juce::Point<float> p, float r, float from, float to, float* tops, float* bottoms, int count)
+{
+    const float reach = r * (float) subColumns;
+    for (int j = firstFrom (juce::jmax (from, p.x - reach)), last = lastTo (juce::jmin (to, p.x + reach), count); j <= last; ++j)
+    {
+        const float d = ((float) j + 0.5f - p.x) * (1.0f / (float) subColumns);
+        const float h = std::sqrt (juce::jmax (0.0f, r * r - d * d));
+        if (tops != nullptr)
+            tops[j] = juce::jmin (tops[j], p.y - h);
+        if (bottoms != nullptr)
+            bottoms[j] = juce::jmax (bottoms[j], p.y + h);
+    }
+}
+
+// One stroke of the trace with round joints and ends (every point within radius r of it) as
+// the span it covers in every sub-column: the trace is a function of x, so that is one span, from
+// the topmost to the lowest point within r of the trace there. They are found among the edges of a
+// band along every segment (the segment moved by r across its direction) and, where the edges of
+// two segments leave a gap at their joint, the arc of the disc around it; at the two ends, the
+// discs. Points have x in sub-columns (sub-column j's centre at j + 0.5) and y in pixels.
+void strokeSpans (const std::vector<juce::Point<float>>& points, float r, float* tops, float* bottoms, int count)
+{
+    std::fill (tops, tops + count, none);
+    std::fill (bottoms, bottoms + count, -none);
+    const float k = (float) subColumns, reach = r * k, inf = none;
+    disc (points.front(), r, -inf, inf, tops, bottoms, count);
+    disc (points.back(), r, -inf, inf, tops, bottoms, count);
+    float previousAlong = 0.0f;
+    bool previousUpright = true;
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        const auto a = points[i], b = points[i + 1];
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        if (dx <= 1.0e-3f)
+        {
+            // Upright: everything between its ends within r across; whole discs at its joints.
+            disc ({ a.x, juce::jmin (a.y, b.y) }, r, -inf, inf, tops, nullptr, count);
+            disc ({ a.x, juce::jmax (a.y, b.y) }, r, -inf, inf, nullptr, bottoms, count);
+            if (i > 0 && ! previousUpright)
+                disc (a, r, -inf, inf, tops, bottoms, count);
+            previousUpright = true;
+            continue;
+        }
+        // The edges lie r * length / width (pixels) above and below the segment, moved along by
+        // reach * rise / length (sub-columns), the top one forward and the bottom one back.
+        const float length = std::sqrt (dx * dx / (k * k) + dy * dy), slope = dy / dx;
+        const float offset = r * length * k / dx, along = reach * dy / length;
+        const float atZero = a.y + slope * (0.5f - a.x);  // the segment's line at sub-column 0's centre
+        for (int j = firstFrom (a.x + along), last = lastTo (b.x + along, count); j <= last; ++j)
+            tops[j] = juce::jmin (tops[j], atZero - offset + slope * (float) j);
+        for (int j = firstFrom (a.x - along), last = lastTo (b.x - along, count); j <= last; ++j)
+            bottoms[j] = juce::jmax (bottoms[j], atZero + offset + slope * (float) j);
+        if (i > 0)
+        {
+            if (previousUpright)
+                disc (a, r, -inf, inf, tops, bottoms, count);
+            else if (along > previousAlong)
+                disc (a, r, a.x + previousAlong, a.x + along, tops, nullptr, count);
+            else if (along < previousAlong)
+                disc (a, r, a.x - previousAlong, a.x - along, nullptr, bottoms, count);
+        }
+        previousAlong = along;
+        previousUpright = false;
+    }
+}
+
+// The trace's height at the centre of every sub-column it spans (none elsewhere).
+void traceHeights (const std::vector<juce::Point<float>>& points, float* heights, int count)
+{
+    std::fill (heights, heights + count, none);
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+    {
+        const auto a = points[i], b = points[i + 1];
+        if (b.x - a.x <= 1.0e-3f)
+            continue;
+        const float slope = (b.y - a.y) / (b.x - a.x), atZero = a.y + slope * (0.5f - a.x);
+        for (int j = firstFrom (a.x), last = lastTo (b.x, count); j <= last; ++j)
+            heights[j] = atZero + slope * (float) j;
+    }
+}
+
+} // namespace
+
+void ScopePicture::set (const Trace& newTrace, juce::Rectangle<int> screen, juce::Rectangle<float> newInner, float s,
+                        juce::Colour newColour, const Caption& newCaption)
+{
+    trace = newTrace;
+    inner = newInner;
+    scale = s;
+    colour = newColour;
+    // Everything the glow and the caption's glyphs may reach, within the screen.
+    const auto area = newInner.expanded (2.0f * s + 1.0f).getUnion (newCaption.box).getSmallestIntegerContainer().getIntersection (screen);
+    if (area != pixels.getArea() || newCaption.text != caption.text || newCaption.box != caption.box || newCaption.height != caption.height
+        || newCaption.kerning != caption.kerning || newCaption.colour != caption.colour)
+        ++captionChanges;
+    pixels.setArea (area);
+    caption = newCaption;
+    pixels.changed();
+}
+
+void ScopePicture::draw (juce::Graphics& g, const juce::Image& chrome, float pixelScale, int chromeVersion)
+{
+    if (getArea().isEmpty())
+        return;
+    if (pixels.takeStale (pixelScale, chromeVersion))
+    {
+        const auto physical = pixels.physicalArea (pixelScale);
+        if (captionLaidOut != captionChanges || captionScale != pixelScale)
+            layOutCaption (pixelScale, physical);
+
+        auto image = pixels.restart (chrome, pixelScale, chromeVersion);
+        drawTrace (image, pixelScale, physical.getPosition());
+        // The caption over the trace, where its glyphs left any ink.
+        for (const auto& dot : captionInk)
+            reinterpret_cast<juce::PixelRGB*> (image.getPixelPointer (dot.x, dot.y))->blend (dot.colour);
+    }
+    pixels.draw (g, pixelScale);
+}
+
+void ScopePicture::layOutCaption (float pixelScale, juce::Rectangle<int> physical)
+{
+    captionLaidOut = captionChanges;
+    captionScale = pixelScale;
+    captionInk.clear();
+    if (caption.text.isEmpty())
+        return;
+    const auto line = UiTheme::layoutFitted (caption.text, caption.box, juce::Justification::centredLeft, caption.height, "Demi Bold",
+                                             caption.kerning);
+    // Drawn once into a layer of its own, exactly where the glyphs fall in the window; glyph
+    // outlines may reach a little past their advance boxes.
+    const auto ink = line.glyphs.getBoundingBox (0, -1, true).expanded (0.25f * line.font.getHeight());
+    const auto area = ((ink * pixelScale).getSmallestIntegerContainer() - physical.getPosition()).getIntersection (physical.withZeroOrigin());
+    if (area.isEmpty())
+        return;
+    juce::Image layer (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    {
+        juce::Graphics g (layer);
+        g.addTransform (juce::AffineTransform::scale (pixelScale).translated ((float) -(physical.getX() + area.getX()),
+                                                                               (float) -(physical.getY() + area.getY())));
+        g.setColour (caption.colour);
+        g.setFont (line.font);
+        line.glyphs.draw (g);
+    }
+    // Only the pixels the glyphs touched are blended on every picture.
+    const juce::Image::BitmapData pixelsOfLayer (layer, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            if (const auto colour = *reinterpret_cast<const juce::PixelARGB*> (pixelsOfLayer.getPixelPointer (x, y)); colour.getAlpha() != 0)
+                captionInk.push_back ({ area.getX() + x, area.getY() + y, colour });
+}
+
+void ScopePicture::drawTrace (juce::Image::BitmapData& image, float pixelScale, juce::Point<int> origin)
+{
+    const float p = pixelScale;
+    const float yc = inner.getY() + inner.getHeight() / 2.0f;
+    points.clear();
+    for (int k = 0; k < LiveGraphMath::scopePoints; ++k)
+    {
+        // As the path of the trace had them, in component coordinates, then in the picture's
+        // sub-columns across and pixels down.
+        const float x = inner.getX() + (float) k * inner.getWidth() / (float) (LiveGraphMath::scopePoints - 1);
+        const float y = yc - trace[(size_t) k] * inner.getHeight() / 2.0f;
+        points.push_back ({ (x * p - (float) origin.x) * (float) subColumns, y * p - (float) origin.y });
+    }
+
+    const int count = image.width * subColumns;
+    for (auto* spans : { &heights, &glowTops, &glowBottoms, &lineTops, &lineBottoms })
+        spans->resize ((size_t) count);
+    traceHeights (points, heights.data(), count);
+    strokeSpans (points, 2.0f * scale * p, glowTops.data(), glowBottoms.data(), count);
+    strokeSpans (points, 0.7f * scale * p, lineTops.data(), lineBottoms.data(), count);
+
+    // The fill fades from the top of the trace's area to its centre line and is transparent below
+    // it; its edge along the trace lies under the line.
+    const SpanDrawing::GradientRows shades (juce::ColourGradient (colour.withAlpha ((juce::uint8) 0x29), 0.0f, inner.getY() * p,
+                                                                  colour.withAlpha ((juce::uint8) 0), 0.0f, yc * p, false));
+    const SpanDrawing::GradientBlend fill (shades, origin.y, image.height);
+    const SpanDrawing::CoverBlend glow (colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB()), line (colour.getPixelARGB());
+    const float centreRow = yc * p - (float) origin.y;
+
+    std::array<float, subColumns> fillTops, fillBottoms;
+    fillBottoms.fill (centreRow);
+    for (int c = 0; c < image.width; ++c)
+    {
+        const int j = c * subColumns;
+        for (int i = 0; i < subColumns; ++i)
+        {
+            // Down from the trace to the centre line; nothing below it.
+            const float y = heights[(size_t) (j + i)];
+            fillTops[(size_t) i] = y < centreRow ? y : none;
+        }
+        auto* column = image.getPixelPointer (c, 0);
+        const auto stride = image.lineStride;
+        SpanDrawing::blendColumn (column, stride, image.height, fillTops.data(), fillBottoms.data(), fill);
+        // The line lies within its glow; an opaque line hides the glow where it covers a pixel whole.
+        if (colour.isOpaque())
+            SpanDrawing::blendColumn (column, stride, image.height, &glowTops[(size_t) j], &glowBottoms[(size_t) j], glow,
+                                      &lineTops[(size_t) j], &lineBottoms[(size_t) j], line);
+        else
+            for (const auto& [tops, bottoms, blend] : { std::tuple (&glowTops, &glowBottoms, &glow), std::tuple (&lineTops, &lineBottoms, &line) })
+                SpanDrawing::blendColumn (column, stride, image.height, &(*tops)[(size_t) j], &(*bottoms)[(size_t) j], *blend);
+    }
+}

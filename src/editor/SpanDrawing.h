@@ -1,0 +1,211 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <cmath>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+#include <vector>
+
+// Drawing straight into the pixels of an RGB image, for the live pictures that are drawn 30 times
+// a second: a shape is given by the span it covers in each quarter of a pixel column (exact up and
+// down), and each pixel is blended by the share of it that the spans cover, with the renderer's
+// own blending arithmetic, as an anti-aliased fill of the shape would blend it.
+namespace SpanDrawing
+{
+inline constexpr int subColumns = 4;
+inline constexpr float none = 1.0e9f;  // the top of an empty span; its bottom is -none
+
+// floor() without the library call (x86-64 without SSE 4.1 has no instruction for it).
+inline int floorOf (float v)
+{
+    const int i = (int) v;
+    return (float) i > v ? i - 1 : i;
+}
+
+// The centre of sub-column j, in pixels from the image's left edge.
+inline float subColumnCentre (int j)
+{
+    return ((float) j + 0.5f) / (float) subColumns;
+}
+
+// A premultiplied colour blended over a pixel by its coverage level (1..255, 255 whole) exactly as
+// PixelRGB::blend does, its scaled channels and the share of the pixel it leaves looked up per
+// level. Called as blend (pixel, level, row).
+class CoverBlend
+{
+public:
+    explicit CoverBlend (juce::PixelARGB colour);
+    void operator() (juce::uint8* pixel, int level, int) const
+    {
+        auto& p = *reinterpret_cast<juce::PixelRGB*> (pixel);
+        const auto& scaled = levels[(size_t) level];
+        // The sums stay within a byte: a premultiplied channel is never above its alpha.
+        const auto rb = scaled.redBlue + ((((juce::uint32) p.getRed() << 16 | p.getBlue()) * scaled.keep >> 8) & 0x00ff00ffu);
+        const auto g = scaled.green + ((p.getGreen() * scaled.keep) >> 8);
+        p.setARGB (0xff, (juce::uint8) (rb >> 16), (juce::uint8) g, (juce::uint8) rb);
+    }
+
+private:
+    struct Scaled
+    {
+        juce::uint32 redBlue, green, keep;
+    };
+    std::array<Scaled, 256> levels;
+};
+
+// The colour of each row of the display in a vertical gradient, as the renderer's linear gradient
+// looks it up (its table of colours); the gradient's points are in the display's pixels.
+class GradientRows
+{
+public:
+    explicit GradientRows (const juce::ColourGradient& gradient);
+    juce::PixelARGB at (int row) const { return table[juce::jlimit (0, last, (row * step - start) >> 12)]; }
+
+private:
+    juce::HeapBlock<juce::PixelARGB> table;
+    int last = 0, step = 0, start = 0;
+};
+
+// A gradient's colour of each row of an image blended by coverage, as the renderer does; a pixel
+// covered whole (most of a filled shape) by its row's channels and the share it leaves, looked up.
+class GradientBlend
+{
+public:
+    // rows: the image's height; firstRow: the display row of the image's row 0.
+    GradientBlend (const GradientRows& gradient, int firstRow, int rows);
+
+    void operator() (juce::uint8* pixel, int level, int row) const
+    {
+        auto& p = *reinterpret_cast<juce::PixelRGB*> (pixel);
+        const auto& shade = shades[(size_t) row];
+        if (level < 255)
+        {
+            p.blend (shade.colour, (juce::uint32) level);
+            return;
+        }
+        const auto rb = shade.redBlue + ((((juce::uint32) p.getRed() << 16 | p.getBlue()) * shade.keep >> 8) & 0x00ff00ffu);
+        const auto g = shade.green + ((p.getGreen() * shade.keep) >> 8);
+        p.setARGB (0xff, (juce::uint8) (rb >> 16), (juce::uint8) g, (juce::uint8) rb);
+    }
+
+private:
+    struct Shade
+    {
+        juce::PixelARGB colour;
+        juce::uint32 redBlue, green, keep;
+    };
+    std::vector<Shade> shades;
+};
+
+// The rows of an image of height rows that a column's spans (tops and bottoms in rows; none for an
+// empty span) reach, from first to before end.
+inline juce::Range<int> rowsReached (const float* tops, const float* bottoms, int rows)
+{
+    float top = tops[0], bottom = bottoms[0];
+    for (int i = 1; i < subColumns; ++i)
+    {
+        top = juce::jmin (top, tops[i]);
+        bottom = juce::jmax (bottom, bottoms[i]);
+    }
+    if (! (top < bottom))
+        return {};
+    const int first = (int) juce::jmax (top, 0.0f), end = (int) std::ceil (juce::jmin (bottom, (float) rows));
+    return { first, juce::jmax (first, end) };
+}
+
+// How much of each pixel row of a column the column's subColumns spans cover: the spans' overlaps
+// with the row added up, as a level 0..255 (one vector of four spans on x86-64). Rows that every
+// span covers whole are 255 without adding up.
+class ColumnSpans
+{
+public:
+    ColumnSpans (const float* tops, const float* bottoms, int rows) : reached (SpanDrawing::rowsReached (tops, bottoms, rows))
+    {
+        float lowestTop = tops[0], highestBottom = bottoms[0];
+        for (int i = 1; i < subColumns; ++i)
+        {
+            lowestTop = juce::jmax (lowestTop, tops[i]);
+            highestBottom = juce::jmin (highestBottom, bottoms[i]);
+        }
+        if (lowestTop < highestBottom)
+            whole = reached.getIntersectionWith ({ (int) std::ceil (lowestTop), (int) std::floor (highestBottom) });
+#if defined(__SSE2__)
+        t = _mm_loadu_ps (tops);
+        b = _mm_loadu_ps (bottoms);
+#else
+        std::copy (tops, tops + subColumns, t.begin());
+        std::copy (bottoms, bottoms + subColumns, b.begin());
+#endif
+    }
+
+    juce::Range<int> rowsReached() const noexcept { return reached; }
+
+    int level (int row) const
+    {
+        if (whole.contains (row))
+            return 255;
+        if (! reached.contains (row))
+            return 0;
+        const float r = (float) row;
+#if defined(__SSE2__)
+        const auto overlap = _mm_max_ps (_mm_sub_ps (_mm_min_ps (b, _mm_set1_ps (r + 1.0f)), _mm_max_ps (t, _mm_set1_ps (r))),
+                                         _mm_setzero_ps());
+        const auto pairs = _mm_add_ps (overlap, _mm_movehl_ps (overlap, overlap));
+        const float covered = _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
+#else
+        float covered = 0.0f;
+        for (size_t i = 0; i < (size_t) subColumns; ++i)
+            covered += juce::jmax (0.0f, juce::jmin (b[i], r + 1.0f) - juce::jmax (t[i], r));
+#endif
+        return juce::jmin (255, (int) (covered * (255.0f / (float) subColumns) + 0.5f));
+    }
+
+private:
+    juce::Range<int> reached, whole;
+#if defined(__SSE2__)
+    static_assert (subColumns == 4, "one vector of four spans");
+    __m128 t, b;
+#else
+    std::array<float, subColumns> t, b;
+#endif
+};
+
+// Blends over one pixel column of an image of height rows where its spans cover it (blend
+// (pixel, level, row) draws a pixel).
+template <typename Blend>
+void blendColumn (juce::uint8* column, int lineStride, int rows, const float* tops, const float* bottoms, const Blend& blend)
+{
+    const ColumnSpans spans (tops, bottoms, rows);
+    const auto reached = spans.rowsReached();
+    auto* pixel = column + reached.getStart() * lineStride;
+    for (int r = reached.getStart(); r < reached.getEnd(); ++r, pixel += lineStride)
+        if (const int level = spans.level (r); level > 0)
+            blend (pixel, level, r);
+}
+
+// Two layers in one pass where the inner one's spans lie within the outer one's (a line inside
+// its glow), the inner drawn over the outer; a pixel that the opaque inner one covers whole shows
+// it alone.
+template <typename OuterBlend, typename InnerBlend>
+void blendColumn (juce::uint8* column, int lineStride, int rows, const float* outerTops, const float* outerBottoms,
+                  const OuterBlend& outerBlend, const float* innerTops, const float* innerBottoms, const InnerBlend& innerBlend)
+{
+    const ColumnSpans outer (outerTops, outerBottoms, rows), inner (innerTops, innerBottoms, rows);
+    const auto reached = outer.rowsReached();
+    auto* pixel = column + reached.getStart() * lineStride;
+    for (int r = reached.getStart(); r < reached.getEnd(); ++r, pixel += lineStride)
+    {
+        const int innerLevel = inner.level (r);
+        if (innerLevel < 255)
+            if (const int outerLevel = outer.level (r); outerLevel > 0)
+                outerBlend (pixel, outerLevel, r);
+        if (innerLevel > 0)
+            innerBlend (pixel, innerLevel, r);
+    }
+}
+
+} // namespace SpanDrawing
