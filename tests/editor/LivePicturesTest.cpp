@@ -291,8 +291,10 @@ TEST (LivePictures, TheScopeShowsWhatTheStrokedTraceShowedButForAntiAliasing)
 {
     std::mt19937 random (5006);
     int compared = 0, faultsShown = 0, faultsTold = 0;
-    for (const auto& [s, pixelScale] : scales)
+    for (const auto& scale : scales)
     {
+        // Named copies: the lambdas below capture them, which a structured binding may not be.
+        const float s = scale.first, pixelScale = scale.second;
         const Layout layout (s);
         const auto chrome = chromeOf (layout, pixelScale);
         for (int sample = 0; sample < 14; ++sample)
@@ -339,8 +341,10 @@ TEST (LivePictures, TheMeterShowsWhatTheFilledBarShowedButForAntiAliasing)
 {
     std::mt19937 random (5007);
     int compared = 0;
-    for (const auto& [s, pixelScale] : scales)
+    for (const auto& scale : scales)
     {
+        // Named copies: the lambdas below capture them, which a structured binding may not be.
+        const float s = scale.first, pixelScale = scale.second;
         const Layout layout (s);
         const auto chrome = chromeOf (layout, pixelScale);
         std::vector<float> levels { 0.0f, 0.001f, 0.02f, 0.5f, 1.0f, 1.7f };
