@@ -1,5 +1,7 @@
 #include "editor/ChromePicture.h"
 
+#include "editor/OpaqueCopy.h"
+
 #include <cstring>
 
 juce::Rectangle<int> ChromePicture::physicalArea (float pixelScale) const
@@ -25,12 +27,16 @@ juce::Image::BitmapData ChromePicture::restart (const juce::Image& chrome, float
     {
         backdropChrome = chromeVersion;
         backdropArea = physical;
-        backdrop = juce::Image (juce::Image::RGB, w, h, true);
+        ++backdropChanges;
+        // Opaque from the start (black where the chrome might leave any alpha), so every pixel
+        // blended over it stays opaque and can be copied into the window as it is.
+        backdrop = juce::Image (juce::Image::ARGB, w, h, false);
         juce::Graphics g (backdrop);
+        g.fillAll (juce::Colours::black);
         g.drawImageAt (chrome, -physical.getX(), -physical.getY());
     }
     if (picture.getWidth() != w || picture.getHeight() != h)
-        picture = juce::Image (juce::Image::RGB, w, h, false);
+        picture = juce::Image (juce::Image::ARGB, w, h, false);
 
     const juce::Image::BitmapData from (backdrop, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (picture, juce::Image::BitmapData::readWrite);
@@ -44,9 +50,11 @@ void ChromePicture::draw (juce::Graphics& g, float pixelScale) const
     if (area.isEmpty() || ! picture.isValid())
         return;
     const auto physical = physicalArea (pixelScale);
+    const auto place = juce::AffineTransform::translation ((float) physical.getX(), (float) physical.getY()).scaled (1.0f / pixelScale);
+    if (OpaqueCopy::draw (g, picture, place))
+        return;
     juce::Graphics::ScopedSaveState state (g);
     // Not resampled, as the chrome is drawn.
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) physical.getX(), (float) physical.getY())
-                                         .scaled (1.0f / pixelScale));
+    g.drawImageTransformed (picture, place);
 }

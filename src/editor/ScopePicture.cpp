@@ -139,7 +139,7 @@ void ScopePicture::draw (juce::Graphics& g, const juce::Image& chrome, float pix
         drawTrace (image, pixelScale, physical.getPosition());
         // The caption over the trace, where its glyphs left any ink.
         for (const auto& dot : captionInk)
-            reinterpret_cast<juce::PixelRGB*> (image.getPixelPointer (dot.x, dot.y))->blend (dot.colour);
+            reinterpret_cast<juce::PixelARGB*> (image.getPixelPointer (dot.x, dot.y))->blend (dot.colour);
     }
     pixels.draw (g, pixelScale);
 }

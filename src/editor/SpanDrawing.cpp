@@ -8,10 +8,10 @@ CoverBlend::CoverBlend (juce::PixelARGB colour)
     for (juce::uint32 level = 0; level < 255; ++level)
     {
         const auto ag = ((level * odd) >> 8) & 0x00ff00ffu;
-        levels[level] = { ((level * even) >> 8) & 0x00ff00ffu, ag & 0xffu, 0x100u - (ag >> 16) };
+        levels[level] = { ((level * even) >> 8) & 0x00ff00ffu, ag, 0x100u - (ag >> 16) };
     }
     // Whole coverage blends the colour itself, as the renderer does for a pixel inside a shape.
-    levels[255] = { even, odd & 0xffu, 0x100u - colour.getAlpha() };
+    levels[255] = { even, odd, 0x100u - colour.getAlpha() };
 }
 
 GradientRows::GradientRows (const juce::ColourGradient& gradient)
@@ -30,7 +30,7 @@ GradientBlend::GradientBlend (const GradientRows& gradient, int firstRow, int ro
     for (int r = 0; r < rows; ++r)
     {
         const auto colour = gradient.at (firstRow + r);
-        shades.push_back ({ colour, colour.getEvenBytes(), colour.getOddBytes() & 0xffu, 0x100u - colour.getAlpha() });
+        shades.push_back ({ colour, colour.getEvenBytes(), colour.getOddBytes(), 0x100u - colour.getAlpha() });
     }
 }
 } // namespace SpanDrawing

@@ -4,13 +4,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
 #include <vector>
 
-// Drawing straight into the pixels of an RGB image, for the live pictures that are drawn 30 times
+// Drawing straight into the pixels of an opaque ARGB image, for the live pictures that are drawn 30 times
 // a second: a shape is given by the span it covers in each quarter of a pixel column (exact up and
 // down), and each pixel is blended by the share of it that the spans cover, with the renderer's
 // own blending arithmetic, as an anti-aliased fill of the shape would blend it.
@@ -32,8 +33,21 @@ inline float subColumnCentre (int j)
     return ((float) j + 0.5f) / (float) subColumns;
 }
 
+// PixelARGB::blend of a premultiplied colour, given as its even and odd bytes and the share of
+// the pixel it leaves (0x100 - alpha), over an opaque pixel: the sums stay within a byte (a
+// premultiplied channel is never above its alpha) and the pixel stays opaque.
+inline void blendOver (juce::uint8* pixel, juce::uint32 redBlue, juce::uint32 alphaGreen, juce::uint32 keep)
+{
+    juce::uint32 v;
+    std::memcpy (&v, pixel, sizeof (v));
+    const auto rb = redBlue + (((v & 0x00ff00ffu) * keep >> 8) & 0x00ff00ffu);
+    const auto ag = alphaGreen + ((((v >> 8) & 0x00ff00ffu) * keep >> 8) & 0x00ff00ffu);
+    v = rb | (ag << 8);
+    std::memcpy (pixel, &v, sizeof (v));
+}
+
 // A premultiplied colour blended over a pixel by its coverage level (1..255, 255 whole) exactly as
-// PixelRGB::blend does, its scaled channels and the share of the pixel it leaves looked up per
+// PixelARGB::blend does, its scaled channels and the share of the pixel it leaves looked up per
 // level. Called as blend (pixel, level, row).
 class CoverBlend
 {
@@ -41,18 +55,14 @@ public:
     explicit CoverBlend (juce::PixelARGB colour);
     void operator() (juce::uint8* pixel, int level, int) const
     {
-        auto& p = *reinterpret_cast<juce::PixelRGB*> (pixel);
         const auto& scaled = levels[(size_t) level];
-        // The sums stay within a byte: a premultiplied channel is never above its alpha.
-        const auto rb = scaled.redBlue + ((((juce::uint32) p.getRed() << 16 | p.getBlue()) * scaled.keep >> 8) & 0x00ff00ffu);
-        const auto g = scaled.green + ((p.getGreen() * scaled.keep) >> 8);
-        p.setARGB (0xff, (juce::uint8) (rb >> 16), (juce::uint8) g, (juce::uint8) rb);
+        blendOver (pixel, scaled.redBlue, scaled.alphaGreen, scaled.keep);
     }
 
 private:
     struct Scaled
     {
-        juce::uint32 redBlue, green, keep;
+        juce::uint32 redBlue, alphaGreen, keep;
     };
     std::array<Scaled, 256> levels;
 };
@@ -80,23 +90,18 @@ public:
 
     void operator() (juce::uint8* pixel, int level, int row) const
     {
-        auto& p = *reinterpret_cast<juce::PixelRGB*> (pixel);
         const auto& shade = shades[(size_t) row];
         if (level < 255)
-        {
-            p.blend (shade.colour, (juce::uint32) level);
-            return;
-        }
-        const auto rb = shade.redBlue + ((((juce::uint32) p.getRed() << 16 | p.getBlue()) * shade.keep >> 8) & 0x00ff00ffu);
-        const auto g = shade.green + ((p.getGreen() * shade.keep) >> 8);
-        p.setARGB (0xff, (juce::uint8) (rb >> 16), (juce::uint8) g, (juce::uint8) rb);
+            reinterpret_cast<juce::PixelARGB*> (pixel)->blend (shade.colour, (juce::uint32) level);
+        else
+            blendOver (pixel, shade.redBlue, shade.alphaGreen, shade.keep);
     }
 
 private:
     struct Shade
     {
         juce::PixelARGB colour;
-        juce::uint32 redBlue, green, keep;
+        juce::uint32 redBlue, alphaGreen, keep;
     };
     std::vector<Shade> shades;
 };

@@ -1,0 +1,151 @@
+// An opaque picture copied straight into a software renderer's pixels ends exactly as the
+// renderer's own drawing of it: seeded random targets (ARGB and RGB), places, clips (lists of
+// rectangles, holes, paths), origins, scales, opacities and transparency layers, each drawn both
+// ways and compared pixel for pixel. The copy is taken where it may be, and left to the renderer
+// where it may not.
+#include "editor/OpaqueCopy.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+juce::Image randomPicture (std::mt19937& rng, int w, int h)
+{
+    juce::Image picture (juce::Image::ARGB, w, h, false);
+    juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                ->setARGB (255, (juce::uint8) rng(), (juce::uint8) rng(), (juce::uint8) rng());
+    return picture;
+}
+
+struct Case
+{
+    juce::Image::PixelFormat format;
+    int width, height;
+    juce::Image picture;
+    juce::RectangleList<int> clip;
+    juce::Rectangle<int> hole;
+    bool pathClip, layer;
+    float opacity, scale;
+    juce::Point<int> origin;
+    juce::Point<float> place;  // in the scaled space, before the 1 / scale of a picture in display pixels
+
+    static Case random (std::mt19937& rng)
+    {
+        auto pick = [&rng] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); };
+        Case c;
+        c.format = pick (0, 1) == 0 ? juce::Image::ARGB : juce::Image::RGB;
+        c.width = pick (1, 90);
+        c.height = pick (1, 70);
+        c.picture = randomPicture (rng, pick (1, 60), pick (1, 50));
+        for (int i = pick (1, 4); i > 0; --i)
+            c.clip.addWithoutMerging ({ pick (-10, 80), pick (-10, 60), pick (0, 60), pick (0, 50) });
+        c.hole = pick (0, 2) == 0 ? juce::Rectangle<int> (pick (0, 60), pick (0, 50), pick (0, 30), pick (0, 30)) : juce::Rectangle<int>();
+        c.pathClip = pick (0, 7) == 0;
+        c.layer = pick (0, 7) == 0;
+        c.opacity = pick (0, 7) == 0 ? 0.5f : 1.0f;
+        const float scales[] = { 1.0f, 1.0f, 1.25f, 1.5f, 2.0f };
+        c.scale = scales[pick (0, 4)];
+        c.origin = { pick (-20, 20), pick (-20, 20) };
+        // Whole display pixels mostly, and now and then a place between them (halves round up).
+        const float between[] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.37f, 0.5f, -0.5f };
+        c.place = { (float) pick (-30, 70) + between[pick (0, 6)], (float) pick (-30, 60) + between[pick (0, 6)] };
+        return c;
+    }
+
+    // Draws the case's picture over a fixed background; with copy, through the direct copy where
+    // it takes it. Returns the target and whether the copy drew.
+    std::pair<juce::Image, bool> draw (bool copy) const
+    {
+        juce::Image target (format, width, height, false);
+        bool copied = false;
+        {
+            juce::Graphics g (target);
+            g.setGradientFill (juce::ColourGradient (juce::Colours::teal, 0.0f, 0.0f, juce::Colours::orange, (float) width, (float) height, false));
+            g.fillAll();
+            g.reduceClipRegion (clip);
+            g.excludeClipRegion (hole);
+            if (pathClip)
+            {
+                juce::Path p;
+                p.addEllipse (0.0f, 0.0f, (float) width, (float) height);
+                g.reduceClipRegion (p);
+            }
+            g.setOrigin (origin);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            if (layer)
+                g.beginTransparencyLayer (0.7f);
+            g.setOpacity (opacity);
+            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+            const auto t = juce::AffineTransform::translation (place).scaled (1.0f / scale);
+            copied = copy && OpaqueCopy::draw (g, picture, t);
+            if (! copied)
+                g.drawImageTransformed (picture, t);
+            if (layer)
+                g.endTransparencyLayer();
+        }
+        return { target, copied };
+    }
+};
+
+int pixelsDiffering (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return differing;
+}
+} // namespace
+
+TEST (OpaqueCopy, EndsAsTheRenderersOwnDrawingOverSeededRandomTargetsClipsAndPlaces)
+{
+    int copied = 0, leftToTheRenderer = 0;
+    for (unsigned seed = 1; seed <= 600; ++seed)
+    {
+        std::mt19937 rng (seed);
+        const auto c = Case::random (rng);
+        const auto [byCopy, didCopy] = c.draw (true);
+        const auto [byRenderer, unused] = c.draw (false);
+        ASSERT_EQ (pixelsDiffering (byCopy, byRenderer), 0) << "seed " << seed << (didCopy ? " (copied)" : " (renderer)");
+        (didCopy ? copied : leftToTheRenderer) += 1;
+    }
+    // Both ways were taken often enough for the comparison to mean something.
+    EXPECT_GT (copied, 300);
+    EXPECT_GT (leftToTheRenderer, 60);
+}
+
+TEST (OpaqueCopy, LeavesToTheRendererWhatItCannotCopyExactly)
+{
+    juce::Image target (juce::Image::ARGB, 40, 40, true);
+    juce::Graphics g (target);
+    const auto opaque = juce::Image (juce::Image::ARGB, 8, 8, true);
+    const auto rgb = juce::Image (juce::Image::RGB, 8, 8, true);
+    const auto place = juce::AffineTransform::translation (3.0f, 4.0f);
+
+    EXPECT_TRUE (OpaqueCopy::draw (g, opaque, place));
+    EXPECT_FALSE (OpaqueCopy::draw (g, rgb, place)) << "only ARGB pictures are copied";
+    EXPECT_FALSE (OpaqueCopy::draw (g, opaque, juce::AffineTransform::scale (1.5f))) << "resampled";
+    EXPECT_FALSE (OpaqueCopy::draw (g, opaque, juce::AffineTransform::rotation (0.3f))) << "rotated";
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setOpacity (0.5f);
+        EXPECT_FALSE (OpaqueCopy::draw (g, opaque, place)) << "blended by an opacity";
+    }
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::Path ellipse;  // not a list of rectangles
+        ellipse.addEllipse (0.0f, 0.0f, 30.0f, 30.0f);
+        g.reduceClipRegion (ellipse);
+        EXPECT_FALSE (OpaqueCopy::draw (g, opaque, place)) << "clipped by a path";
+    }
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<int> (100, 100, 5, 5));
+        EXPECT_TRUE (OpaqueCopy::draw (g, opaque, place)) << "nothing visible: nothing to draw either way";
+    }
+}
