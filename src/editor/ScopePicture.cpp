@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace
 {
@@ -197,14 +196,8 @@ void ScopePicture::drawTrace (juce::Image::BitmapData& image, float pixelScale, 
     strokeSpans (points, 2.0f * scale * p, glowTops.data(), glowBottoms.data(), count);
     strokeSpans (points, 0.7f * scale * p, lineTops.data(), lineBottoms.data(), count);
 
-    // The fill fades from the top of the trace's area to its centre line and is transparent below
-    // it; its edge along the trace lies under the line.
-    const SpanDrawing::GradientRows shades (juce::ColourGradient (colour.withAlpha ((juce::uint8) 0x29), 0.0f, inner.getY() * p,
-                                                                  colour.withAlpha ((juce::uint8) 0), 0.0f, yc * p, false));
-    const SpanDrawing::GradientBlend fill (shades, origin.y, image.height);
-    const SpanDrawing::CoverBlend glow (colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB()), line (colour.getPixelARGB());
+    layers.prepare (pixels.getBackdrop(), pixels.getBackdropChanges(), colour, inner, p, origin.y);
     const float centreRow = yc * p - (float) origin.y;
-
     std::array<float, subColumns> fillTops, fillBottoms;
     fillBottoms.fill (centreRow);
     for (int c = 0; c < image.width; ++c)
@@ -216,15 +209,7 @@ void ScopePicture::drawTrace (juce::Image::BitmapData& image, float pixelScale, 
             const float y = heights[(size_t) (j + i)];
             fillTops[(size_t) i] = y < centreRow ? y : none;
         }
-        auto* column = image.getPixelPointer (c, 0);
-        const auto stride = image.lineStride;
-        SpanDrawing::blendColumn (column, stride, image.height, fillTops.data(), fillBottoms.data(), fill);
-        // The line lies within its glow; an opaque line hides the glow where it covers a pixel whole.
-        if (colour.isOpaque())
-            SpanDrawing::blendColumn (column, stride, image.height, &glowTops[(size_t) j], &glowBottoms[(size_t) j], glow,
-                                      &lineTops[(size_t) j], &lineBottoms[(size_t) j], line);
-        else
-            for (const auto& [tops, bottoms, blend] : { std::tuple (&glowTops, &glowBottoms, &glow), std::tuple (&lineTops, &lineBottoms, &line) })
-                SpanDrawing::blendColumn (column, stride, image.height, &(*tops)[(size_t) j], &(*bottoms)[(size_t) j], *blend);
+        layers.drawColumn (image, c, fillTops.data(), fillBottoms.data(), &glowTops[(size_t) j], &glowBottoms[(size_t) j],
+                           &lineTops[(size_t) j], &lineBottoms[(size_t) j]);
     }
 }

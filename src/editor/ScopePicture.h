@@ -2,6 +2,7 @@
 
 #include "editor/ChromePicture.h"
 #include "editor/LiveGraphMath.h"
+#include "editor/ScopeLayers.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -50,6 +51,7 @@ private:
     int captionChanges = 0;
 
     ChromePicture pixels;
+    ScopeLayers layers;
     struct Dot
     {
         int x, y;  // in the picture's pixels

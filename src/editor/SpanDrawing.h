@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -178,6 +179,44 @@ private:
     std::array<float, subColumns> t, b;
 #endif
 };
+
+// The levels (0..255) of a column's rows from first to before end that its subColumns spans
+// cover, each exactly as ColumnSpans::level gives it (the same sums in the same order), into
+// levels[0..]: four rows at a time on x86-64, so levels must hold (end - first) rounded up to a
+// multiple of four.
+inline void columnLevels (const float* tops, const float* bottoms, int first, int end, juce::uint8* levels)
+{
+    static_assert (subColumns == 4, "four spans a column");
+#if defined(__SSE2__)
+    const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), scale = _mm_set1_ps (255.0f / (float) subColumns),
+               half = _mm_set1_ps (0.5f), four = _mm_set1_ps (4.0f);
+    const __m128 t[] = { _mm_set1_ps (tops[0]), _mm_set1_ps (tops[1]), _mm_set1_ps (tops[2]), _mm_set1_ps (tops[3]) };
+    const __m128 b[] = { _mm_set1_ps (bottoms[0]), _mm_set1_ps (bottoms[1]), _mm_set1_ps (bottoms[2]), _mm_set1_ps (bottoms[3]) };
+    auto r = _mm_setr_ps ((float) first, (float) first + 1.0f, (float) first + 2.0f, (float) first + 3.0f);
+    for (int k = 0; k < end - first; k += 4, r = _mm_add_ps (r, four))
+    {
+        const auto below = _mm_add_ps (r, one);
+        __m128 share[4];
+        for (int i = 0; i < 4; ++i)
+            share[i] = _mm_max_ps (_mm_sub_ps (_mm_min_ps (b[i], below), _mm_max_ps (t[i], r)), zero);
+        const auto covered = _mm_add_ps (_mm_add_ps (share[0], share[2]), _mm_add_ps (share[1], share[3]));
+        // Truncated as (int) does, then at most 255 by the packs' saturation (levels are never negative).
+        const auto words = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (covered, scale), half));
+        const auto bytes = _mm_packus_epi16 (_mm_packs_epi32 (words, words), _mm_setzero_si128());
+        const auto four_ = (juce::uint32) _mm_cvtsi128_si32 (bytes);
+        std::memcpy (levels + k, &four_, sizeof (four_));
+    }
+#else
+    for (int row = first; row < end; ++row)
+    {
+        float share[subColumns];
+        for (int i = 0; i < subColumns; ++i)
+            share[i] = juce::jmax (0.0f, juce::jmin (bottoms[i], (float) row + 1.0f) - juce::jmax (tops[i], (float) row));
+        const float covered = (share[0] + share[2]) + (share[1] + share[3]);
+        levels[row - first] = (juce::uint8) juce::jmin (255, (int) (covered * (255.0f / (float) subColumns) + 0.5f));
+    }
+#endif
+}
 
 // Blends over one pixel column of an image of height rows where its spans cover it (blend
 // (pixel, level, row) draws a pixel).
