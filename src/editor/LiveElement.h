@@ -28,14 +28,17 @@ public:
     // Records the element again when its key or the pixel scale changed; returns the area to
     // repaint for the change (its pixels before and after), empty when nothing changed. Never
     // called from a paint: the caller repaints the area returned, so that the pixels follow the
-    // drawing everywhere and not only where the current paint's clip happens to reach.
+    // drawing everywhere and not only where the current paint's clip happens to reach. A key that
+    // changed is taken and the one shown before is left in its place, so a caller that keeps its
+    // key (the scope's, of 512 values) fills the same buffers again on every tick.
     template <typename RecordFn>
-    juce::Rectangle<int> update (Key key, float pixelScale, RecordFn&& record)
+    juce::Rectangle<int> update (Key& key, float pixelScale, RecordFn&& record)
     {
         if (recordings > 0 && key == shown && pixelScale == recording.getPixelScale())
             return {};
         const auto before = recording.getBounds();
-        shown = std::move (key);
+        std::swap (shown.numbers, key.numbers);
+        shown.texts.swapWith (key.texts);
         recording.reset (pixelScale);
         record (recording);
         ++recordings;

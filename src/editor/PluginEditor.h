@@ -427,6 +427,7 @@ private:
     std::array<LiveElement, 2> lfoViews;
     std::array<LiveElement, 4> waveViews, modAmountViews;
     ScopePicture scopePicture;
+    LiveElement::Key scopeKey;  // filled again on every tick, its buffers kept
     MeterPicture meterPicture;
     std::vector<LiveElement> labelViews;  // one per labelled slider, in labelledSliders' order
     std::vector<double> labelInputs, shownLabelInputs;

@@ -59,9 +59,9 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
 {
     const float s = scaleFactor;
     juce::RectangleList<int> changed;
-    const auto refresh = [&] (LiveElement& element, LiveElement::Key key, auto&& record) {
+    const auto refresh = [&] (LiveElement& element, LiveElement::Key& key, auto&& record) {
         key << (double) s;
-        const auto area = element.update (std::move (key), pixelScale, record);
+        const auto area = element.update (key, pixelScale, record);
         if (! area.isEmpty())
             changed.add (area);
     };
@@ -97,7 +97,9 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
         // trigger to search, and a key of one word instead of the trace's 512 values.
         const bool silent = std::all_of (scopeRing.begin(), scopeRing.end(), [] (float v) { return v == 0.0f; });
         const auto trace = silent ? std::array<float, LiveGraphMath::scopePoints> {} : LiveGraphMath::scopeTrace (scopeRing.data(), scopeWritePos);
-        LiveElement::Key scopeKey;
+        // The key's buffers are kept from tick to tick (see LiveElement::update).
+        scopeKey.numbers.clear();
+        scopeKey.texts.clearQuick();
         scopeKey.numbers.reserve (trace.size() + 8);
         scopeKey << scopeScreenArea << scopeCaption();
         if (silent)
@@ -105,7 +107,7 @@ juce::RectangleList<int> CorvelleAudioProcessorEditor::refreshLiveLayer (float p
         else
             for (const float v : trace)
                 scopeKey << v;
-        refresh (scopeView, std::move (scopeKey), [&] (PaintRecording& r) { drawScope (r, trace); });
+        refresh (scopeView, scopeKey, [&] (PaintRecording& r) { drawScope (r, trace); });
     }
 
     refresh (filterView,

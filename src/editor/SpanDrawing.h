@@ -119,7 +119,7 @@ inline juce::Range<int> rowsReached (const float* tops, const float* bottoms, in
     }
     if (! (top < bottom))
         return {};
-    const int first = (int) juce::jmax (top, 0.0f), end = (int) std::ceil (juce::jmin (bottom, (float) rows));
+    const int first = (int) juce::jmax (top, 0.0f), end = -floorOf (-juce::jmin (bottom, (float) rows));
     return { first, juce::jmax (first, end) };
 }
 
