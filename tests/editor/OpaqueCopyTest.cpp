@@ -3,6 +3,7 @@
 // rectangles, holes, paths), origins, scales, opacities and transparency layers, each drawn both
 // ways and compared pixel for pixel. The copy is taken where it may be, and left to the renderer
 // where it may not.
+#include "WidgetImages.h"
 #include "editor/OpaqueCopy.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,6 @@
 
 namespace
 {
-juce::Image randomPicture (std::mt19937& rng, int w, int h)
-{
-    juce::Image picture (juce::Image::ARGB, w, h, false);
-    juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
-                ->setARGB (255, (juce::uint8) rng(), (juce::uint8) rng(), (juce::uint8) rng());
-    return picture;
-}
-
 struct Case
 {
     juce::Image::PixelFormat format;
@@ -41,7 +31,7 @@ struct Case
         c.format = pick (0, 1) == 0 ? juce::Image::ARGB : juce::Image::RGB;
         c.width = pick (1, 90);
         c.height = pick (1, 70);
-        c.picture = randomPicture (rng, pick (1, 60), pick (1, 50));
+        c.picture = widgets::randomOpaque (rng, pick (1, 60), pick (1, 50));
         for (int i = pick (1, 4); i > 0; --i)
             c.clip.addWithoutMerging ({ pick (-10, 80), pick (-10, 60), pick (0, 60), pick (0, 50) });
         c.hole = pick (0, 2) == 0 ? juce::Rectangle<int> (pick (0, 60), pick (0, 50), pick (0, 30), pick (0, 30)) : juce::Rectangle<int>();
@@ -92,14 +82,6 @@ struct Case
     }
 };
 
-int pixelsDiffering (const juce::Image& a, const juce::Image& b)
-{
-    int differing = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return differing;
-}
 } // namespace
 
 TEST (OpaqueCopy, EndsAsTheRenderersOwnDrawingOverSeededRandomTargetsClipsAndPlaces)
@@ -111,7 +93,7 @@ TEST (OpaqueCopy, EndsAsTheRenderersOwnDrawingOverSeededRandomTargetsClipsAndPla
         const auto c = Case::random (rng);
         const auto [byCopy, didCopy] = c.draw (true);
         const auto [byRenderer, unused] = c.draw (false);
-        ASSERT_EQ (pixelsDiffering (byCopy, byRenderer), 0) << "seed " << seed << (didCopy ? " (copied)" : " (renderer)");
+        ASSERT_EQ (widgets::differingPixels (byCopy, byRenderer), 0) << "seed " << seed << (didCopy ? " (copied)" : " (renderer)");
         (didCopy ? copied : leftToTheRenderer) += 1;
     }
     // Both ways were taken often enough for the comparison to mean something.

@@ -3,6 +3,7 @@
 // every covered pixel layer by layer: seeded random chromes, colours (opaque and not), sizes and
 // spans (thin, tall, steep, clipped by the picture's edges, empty; the line within its glow, as
 // the trace's are), compared pixel for pixel.
+#include "WidgetImages.h"
 #include "editor/ScopeLayers.h"
 #include "editor/SpanDrawing.h"
 
@@ -51,17 +52,6 @@ Spans around (std::mt19937& rng, const Spans& line)
     return glow;
 }
 
-juce::Image randomChrome (std::mt19937& rng, int w, int h)
-{
-    juce::Image image (juce::Image::ARGB, w, h, false);
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
-                ->setARGB (255, (juce::uint8) rng(), (juce::uint8) rng(), (juce::uint8) rng());
-    return image;
-}
-
 // The whole computation: every covered pixel blended by its level, fill, then glow, then line
 // (an opaque line covering a pixel whole hides the glow beneath it).
 void blendEveryPixel (juce::Image& picture, juce::Colour colour, juce::Rectangle<float> inner, float p, int originY, const Spans& fill,
@@ -102,7 +92,7 @@ TEST (ScopeLayers, ColumnsEndAsBlendingEveryCoveredPixelOverSeededRandomSpans)
         const float p = seed % 3 == 0 ? 2.0f : 1.0f;
         const juce::Rectangle<float> inner (0.0f, ((float) originY + (float) pick (0, h / 3)) / p, (float) w / p, (float) pick (1, h + 10) / p);
         const auto colour = juce::Colour ((juce::uint8) rng(), (juce::uint8) rng(), (juce::uint8) rng(), (juce::uint8) (seed % 4 == 0 ? pick (1, 254) : 255));
-        const auto chrome = randomChrome (rng, w, h);
+        const auto chrome = widgets::randomOpaque (rng, w, h);
         const auto fill = randomSpans (rng, w, h, (float) h), line = randomSpans (rng, w, h, 2.0f);
         const auto glow = around (rng, line);
 

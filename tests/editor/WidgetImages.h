@@ -55,6 +55,18 @@ inline bool samePicture (const juce::Image& a, const juce::Image& b)
 {
     return a.getBounds() == b.getBounds() && differingPixels (a, b) == 0;
 }
+// An opaque ARGB picture of seeded random pixels.
+template <typename Random>
+juce::Image randomOpaque (Random& rng, int w, int h)
+{
+    juce::Image picture (juce::Image::ARGB, w, h, false);
+    juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                ->setARGB (255, (juce::uint8) rng(), (juce::uint8) rng(), (juce::uint8) rng());
+    return picture;
+}
 // Pixels in the area that differ from the canvas.
 int countPainted (const juce::Image& img, juce::Rectangle<int> area);
 // Leftmost and rightmost column in the row holding the colour; {-1, -1} for none.
