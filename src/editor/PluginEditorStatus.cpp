@@ -129,11 +129,7 @@ void CorvelleAudioProcessorEditor::updateStatusContext()
     statusContext = context;
     statusHint = hint;
     statusInfoText = info;
-    statusBar->title = context;
-    statusBar->value.clear();
-    statusBar->message = statusMessage;
     // The right-hand column holds the usage hint while a control is hovered, the facts otherwise.
-    statusBar->hint = hint.isNotEmpty() ? hint : info;
+    statusBar->show (context, {}, statusMessage, hint.isNotEmpty() ? hint : info);
     statusBar->setDescription (context + " | " + statusMessage + " | " + info);
-    statusBar->repaint();
 }

@@ -1,9 +1,12 @@
 // The quality button, the status bar and the meter button.
+#include "RepaintRecorder.h"
 #include "WidgetImages.h"
 #include "editor/MeterButton.h"
 #include "editor/QualityButton.h"
 #include "editor/StatusBar.h"
 #include "editor/UiTheme.h"
+
+#include <random>
 
 using widgets::colourNear;
 
@@ -163,6 +166,70 @@ TEST (StatusBar, ValueOnlyWhenItFitsBesideTheFullWidthTitle)
     const int column = (int) (0.42f * (float) (bar.getWidth() - 20));
     const auto span = textSpan (cut, { 0, 0, bar.getWidth(), 24 }, UiTheme::textHi);
     EXPECT_LE (span.getEnd(), 10 + column);  // squeezed to 80 % and then cut by the column
+}
+
+// Seeded random changes of one, two or all of the texts (the facts on the right changing as notes
+// play, a hover's title and hint, a message coming and going), each shown by repainting only the
+// columns whose text changed: the bar ends as a fresh bar of the same texts paints it, pixel for
+// pixel, at several widths and scales; a change of the facts alone repaints less than a third.
+TEST (StatusBar, RepaintingOnlyTheChangedColumnsEndsAsAWholePaint)
+{
+    const juce::String titles[] = { "", "Cutoff", "Filter Envelope Amount", "A very long title that no column of this width can hold" };
+    const juce::String values[] = { "", "1.20 kHz", "+12.0 st" };
+    const juce::String messages[] = { "", "Saved: Warm Pad", "Could not load Broken.preset" };
+    const char* const facts[] = { "16 voices", "-14.2 LUFS \xc2\xb7 TP -1.0 \xc2\xb7 3 voices", "Double-click to reset", "" };
+    std::mt19937 random (9127);
+    int shown = 0, factsAlone = 0;
+    for (const auto& [width, scale] : { std::pair { 800, 1.0f }, std::pair { 1190, 0.85f }, std::pair { 2800, 2.0f } })
+    {
+        juce::Component top;
+        StatusBar bar;
+        top.setSize (width, 40);
+        top.addAndMakeVisible (bar);
+        bar.scale = scale;
+        bar.setBounds (0, 8, width, juce::roundToInt (24.0f * scale));
+        auto& recorder = RepaintRecorder::attach (top);
+        juce::Image image (juce::Image::ARGB, width, 40, true);
+        recorder.take();
+        { juce::Graphics g (image); top.paintEntireComponent (g, true); }
+        for (int step = 0; step < 40; ++step)
+        {
+            auto pick = [&] (const auto& from, const juce::String& now) {
+                return random() % 3 == 0 ? from[random() % std::size (from)] : now;
+            };
+            const auto title = pick (titles, bar.title), value = pick (values, bar.value), message = pick (messages, bar.message);
+            const auto hint = random() % 2 == 0 ? juce::String::fromUTF8 (facts[random() % std::size (facts)])
+                                                 + juce::String ((int) (random() % 100)) : bar.hint;
+            const bool onlyFacts = title == bar.title && value == bar.value && message == bar.message && hint != bar.hint;
+            bar.show (title, value, message, hint);
+            if (onlyFacts)
+            {
+                ++factsAlone;
+                EXPECT_LT (recorder.pending().getBounds().getWidth(), width / 3);
+            }
+            recorder.paintPending (image);
+
+            juce::Component freshTop;
+            StatusBar fresh;
+            freshTop.setSize (width, 40);
+            freshTop.addAndMakeVisible (fresh);
+            fresh.scale = scale;
+            fresh.setBounds (bar.getBounds());
+            fresh.title = title;
+            fresh.value = value;
+            fresh.message = message;
+            fresh.hint = hint;
+            juce::Image truth (juce::Image::ARGB, width, 40, true);
+            {
+                juce::Graphics g (truth);
+                freshTop.paintEntireComponent (g, true);
+            }
+            ASSERT_EQ (widgets::differingPixels (image, truth), 0) << "width " << width << ", step " << step;
+            ++shown;
+        }
+    }
+    EXPECT_EQ (shown, 3 * 40);
+    EXPECT_GT (factsAlone, 10);
 }
 
 TEST (StatusBar, ClicksReachTheComponentBeneath)

@@ -34,9 +34,12 @@ public:
     int paintPending (juce::Image& image)
     {
         auto areas = take();
-        areas.consolidate();
         if (areas.isEmpty())
             return 0;
+        // As the Linux peer does for a window with an alpha channel, the areas start transparent.
+        if (image.hasAlphaChannel())
+            for (const auto& r : areas)
+                image.clear (r);
         juce::Graphics g (image);
         g.reduceClipRegion (areas);
         component.paintEntireComponent (g, true);
