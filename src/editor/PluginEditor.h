@@ -428,6 +428,8 @@ private:
     std::array<LiveElement, 4> waveViews, modAmountViews;
     ScopePicture scopePicture;
     LiveElement::Key scopeKey;  // filled again on every tick, its buffers kept
+    mutable std::array<juce::String, 3> scopeCaptionNames;  // the names scopeCaptionText was joined from
+    mutable juce::String scopeCaptionText;
     MeterPicture meterPicture;
     std::vector<LiveElement> labelViews;  // one per labelled slider, in labelledSliders' order
     std::vector<double> labelInputs, shownLabelInputs;

@@ -210,8 +210,15 @@ void CorvelleAudioProcessorEditor::paintLiveLayer (juce::Graphics& g)
 
 juce::String CorvelleAudioProcessorEditor::scopeCaption() const
 {
-    return "OSC1 " + oscWave[0].getText().toUpperCase() + juce::String::fromUTF8 ("  \xc2\xb7  OSC2 ") + oscWave[1].getText().toUpperCase()
-           + juce::String::fromUTF8 ("  \xc2\xb7  ") + filterType.getText().toUpperCase();
+    // Joined again only when a name in it changed: the scope's key asks for it on every tick.
+    const std::array<juce::String, 3> names { oscWave[0].getText(), oscWave[1].getText(), filterType.getText() };
+    if (names != scopeCaptionNames || scopeCaptionText.isEmpty())
+    {
+        scopeCaptionNames = names;
+        scopeCaptionText = "OSC1 " + names[0].toUpperCase() + juce::String::fromUTF8 ("  \xc2\xb7  OSC2 ") + names[1].toUpperCase()
+                           + juce::String::fromUTF8 ("  \xc2\xb7  ") + names[2].toUpperCase();
+    }
+    return scopeCaptionText;
 }
 
 juce::String CorvelleAudioProcessorEditor::filterCaption() const
