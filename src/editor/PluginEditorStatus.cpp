@@ -116,8 +116,7 @@ void CorvelleAudioProcessorEditor::updateStatusContext()
     if (loudnessCaption.isNotEmpty())
     {
         const auto candidate = loudnessCaption + StatusTexts::separator() + info;
-        const float s = statusBar->scale;
-        const float width = 0.29f * juce::jmax (0.0f, (float) statusBar->getWidth() - 2.0f * 10.0f * s);
+        const float s = statusBar->scale, width = statusBar->columns()[2].getWidth();
         if (UiTheme::fitFont (candidate, width, 11.0f * s, "Medium", 0.01f, 0.8f).fits)
             info = candidate;
     }

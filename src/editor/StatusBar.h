@@ -20,9 +20,10 @@ public:
     // change several times a second while notes play, the rest seldom.
     void show (const juce::String& newTitle, const juce::String& newValue, const juce::String& newMessage, const juce::String& newHint);
 
-private:
     // The three columns' boxes: the title with its value, the message, the hint.
     std::array<juce::Rectangle<float>, 3> columns() const;
+
+private:
     void paintFrame (juce::Graphics& g) const;
     void drawFrame (juce::Graphics& g);
     void paintTitle (juce::Graphics& g, juce::Rectangle<float> box) const;
