@@ -1,6 +1,7 @@
 // The window's cost on the message thread: a full repaint at the default width (chrome from its
 // cache), the first paint that builds the chrome, one timer tick with the repaint it asks for while
-// 16 voices play, and a window in a host that plays silence.
+// 16 voices play (with the caches warm, and cold as in a host), and a window in a host that plays
+// silence.
 #include "OfflineHost.h"
 #include "RepaintRecorder.h"
 #include "editor/PluginEditor.h"
@@ -94,9 +95,11 @@ void timerTickWith16Voices (benchmark::State& state, bool paint)
 
 // One tick and exactly the repaint it asks for (the dirty areas painted as a window peer paints
 // them), between ticks a host rendering 33 ms (not timed): 16 held voices, or silence with the
-// transport running. Counters: the share of one core at 30 ticks a second, and the pixels a tick
+// transport running. With coldCache, 64 MB are written between ticks as well, so the tick starts
+// with none of its data in the caches, as in a host where the audio thread and other processes run
+// between two frames. Counters: the share of one core at 30 ticks a second, and the pixels a tick
 // repaints.
-void tickAndItsRepaint (benchmark::State& state, bool voices)
+void tickAndItsRepaint (benchmark::State& state, bool voices, bool coldCache)
 {
     PlayingWindow w (voices);
     auto& host = w.host;
@@ -111,11 +114,15 @@ void tickAndItsRepaint (benchmark::State& state, bool voices)
         recorder.paintPending (w.image);
     }
 
+    std::vector<char> elsewhere (coldCache ? (size_t) 64 << 20 : 0);
     double pixels = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         host.render ({}, 1584);  // 33 ms of audio
+        for (size_t i = 0; i < elsewhere.size(); i += 64)
+            ++elsewhere[i];
+        benchmark::DoNotOptimize (elsewhere.data());
         state.ResumeTiming();
         EditorProbe::tick (editor);
         pixels += recorder.paintPending (w.image);
@@ -147,5 +154,7 @@ BENCHMARK_CAPTURE (paintWindow, cached_chrome_1190, false)->Unit (benchmark::kMi
 BENCHMARK_CAPTURE (paintWindow, chrome_rebuilt_1190, true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTickWith16Voices, tick_only, false)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (timerTickWith16Voices, tick_and_repaint, true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (tickAndItsRepaint, voices_16, true)->Unit (benchmark::kMicrosecond);
-BENCHMARK_CAPTURE (tickAndItsRepaint, host_playing_silence, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (tickAndItsRepaint, voices_16, true, false)->Unit (benchmark::kMicrosecond);
+// Each iteration writes 64 MB besides (not timed): a fixed count keeps the run short.
+BENCHMARK_CAPTURE (tickAndItsRepaint, voices_16_cold_cache, true, true)->Unit (benchmark::kMicrosecond)->Iterations (3000);
+BENCHMARK_CAPTURE (tickAndItsRepaint, host_playing_silence, false, false)->Unit (benchmark::kMicrosecond);

@@ -3,11 +3,11 @@
 # callgrind in tw_bench's tickAndItsRepaint (a window painted as a host's window peer paints it).
 # Each run of that benchmark starts with a paint of the whole window; two runs of different
 # lengths let that paint be solved out, so the figures are per tick.
-# Usage: bench/cost/tick-instructions.sh [BENCHMARK]   (default tickAndItsRepaint/voices_16;
+# Usage: bench/cost/tick-instructions.sh [BENCHMARK]   (default tickAndItsRepaint/voices_16$;
 #        tickAndItsRepaint/host_playing_silence gives the tick alone: nothing is repainted)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-benchmark="${1:-tickAndItsRepaint/voices_16}"
+benchmark="${1:-tickAndItsRepaint/voices_16$}"
 command -v valgrind >/dev/null || { echo "tick-instructions: valgrind is missing; run scripts/setup.sh" >&2; exit 1; }
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
@@ -22,7 +22,7 @@ fi
 
 for minTime in 0.02 3; do
     valgrind --tool=callgrind --collect-atstart=no \
-        --toggle-collect='(anonymous namespace)::tickAndItsRepaint(benchmark::State&, bool)' \
+        --toggle-collect='(anonymous namespace)::tickAndItsRepaint(benchmark::State&, bool, bool)' \
         --callgrind-out-file="$out/$minTime.out" build/bin/tw_bench --benchmark_filter="$benchmark" \
         --benchmark_min_time="$minTime" >"$out/log" 2>&1 || { cat "$out/log" >&2; exit 1; }
 done

@@ -27,7 +27,6 @@ juce::Image::BitmapData ChromePicture::restart (const juce::Image& chrome, float
     {
         backdropChrome = chromeVersion;
         backdropArea = physical;
-        ++backdropChanges;
         // Opaque from the start (black where the chrome might leave any alpha), so every pixel
         // blended over it stays opaque and can be copied into the window as it is.
         backdrop = juce::Image (juce::Image::ARGB, w, h, false);

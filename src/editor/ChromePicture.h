@@ -28,14 +28,11 @@ public:
     void draw (juce::Graphics& g, float pixelScale) const;
 
     const juce::Image& getImage() const noexcept { return picture; }
-    // The chrome the picture starts from, and a count that tells a new one from the one before.
-    const juce::Image& getBackdrop() const noexcept { return backdrop; }
-    int getBackdropChanges() const noexcept { return backdropChanges; }
 
 private:
     juce::Rectangle<int> area, backdropArea;
     juce::Image backdrop, picture;
-    int backdropChrome = -1, backdropChanges = 0;
+    int backdropChrome = -1;
     int version = 0, madeVersion = -1, madeChrome = -1;
     float madeScale = 0.0f;
 };

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-void ScopeLayers::prepare (const juce::Image& backdrop, int backdropChanges, juce::Colour colour, juce::Rectangle<float> inner,
-                           float pixelScale, int originY)
+void ScopeLayers::prepare (juce::Colour colour, juce::Rectangle<float> inner, float pixelScale, int originY, int rows)
 {
-    const Key wanted { backdropChanges, colour.getARGB(), inner, pixelScale, originY };
+    const Key wanted { colour.getARGB(), inner, pixelScale, originY, rows };
     if (key == wanted)
         return;
     key = wanted;
@@ -15,45 +14,18 @@ void ScopeLayers::prepare (const juce::Image& backdrop, int backdropChanges, juc
     const float p = pixelScale, yc = inner.getY() + inner.getHeight() / 2.0f;
     const SpanDrawing::GradientRows shades (juce::ColourGradient (colour.withAlpha ((juce::uint8) 0x29), 0.0f, inner.getY() * p,
                                                                   colour.withAlpha ((juce::uint8) 0), 0.0f, yc * p, false));
-    fill.emplace (shades, originY, backdrop.getHeight());
+    fill.emplace (shades, originY, rows);
     glow.emplace (colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB());
     line.emplace (colour.getPixelARGB());
     lineHides = colour.isOpaque();
     const auto premultiplied = colour.getPixelARGB();
     std::memcpy (&lineColour, &premultiplied, sizeof (lineColour));
-
-    wholes[0] = backdrop;
-    for (int i = 1; i < 4; ++i)
-        wholes[(size_t) i] = over (backdrop, (i & 1) != 0, (i & 2) != 0);
-    for (size_t i = 0; i < wholes.size(); ++i)
-    {
-        // Software images keep their pixels in place while they live, unchanged from here on.
-        const juce::Image::BitmapData pixels (wholes[i], juce::Image::BitmapData::readOnly);
-        wholePixels[i] = pixels.data;
-        wholeStride = pixels.lineStride;
-    }
-}
-
-juce::Image ScopeLayers::over (const juce::Image& beneath, bool withFill, bool withGlow) const
-{
-    auto image = beneath.createCopy();
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    for (int r = 0; r < pixels.height; ++r)
-        for (int c = 0; c < pixels.width; ++c)
-        {
-            auto* pixel = pixels.getPixelPointer (c, r);
-            if (withFill)
-                (*fill) (pixel, 255, r);
-            if (withGlow)
-                (*glow) (pixel, 255, r);
-        }
-    return image;
 }
 
 void ScopeLayers::drawColumn (juce::Image::BitmapData& picture, int c, const float* fillTops, const float* fillBottoms,
                               const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms)
 {
-    jassert (picture.lineStride == wholeStride && picture.pixelStride == 4);
+    jassert (picture.pixelStride == 4);
     const juce::Range<int> reached[] = { SpanDrawing::rowsReached (fillTops, fillBottoms, picture.height),
                                          SpanDrawing::rowsReached (glowTops, glowBottoms, picture.height),
                                          SpanDrawing::rowsReached (lineTops, lineBottoms, picture.height) };
@@ -77,9 +49,9 @@ void ScopeLayers::drawColumn (juce::Image::BitmapData& picture, int c, const flo
                                       levels.data() + layer * perLayer + (size_t) (rows.getStart() - first));
     const auto *fillLevels = levels.data(), *glowLevels = fillLevels + perLayer, *lineLevels = glowLevels + perLayer;
 
-    const auto stride = (size_t) wholeStride, at0 = (size_t) first * stride + (size_t) c * 4;
-    auto* pixel = picture.data + at0;
-    for (size_t k = 0, at = at0; k < n; ++k, at += stride, pixel += stride)
+    const auto stride = (size_t) picture.lineStride;
+    auto* pixel = picture.data + (size_t) first * stride + (size_t) c * 4;
+    for (size_t k = 0; k < n; ++k, pixel += stride)
     {
         const int r = first + (int) k, lineLevel = lineLevels[k];
         if (lineLevel == 255 && lineHides)
@@ -87,20 +59,10 @@ void ScopeLayers::drawColumn (juce::Image::BitmapData& picture, int c, const flo
             std::memcpy (pixel, &lineColour, sizeof (lineColour));
             continue;
         }
-        const int fillLevel = fillLevels[k], glowLevel = glowLevels[k];
-        if ((fillLevel == 0 || fillLevel == 255) && (glowLevel == 0 || glowLevel == 255))
-        {
-            // The chrome under whole fill, whole glow or both, as made beforehand.
-            if (const auto whole = (fillLevel == 255 ? 1u : 0u) | (glowLevel == 255 ? 2u : 0u); whole != 0)
-                std::memcpy (pixel, wholePixels[whole] + at, 4);
-        }
-        else
-        {
-            if (fillLevel > 0)
-                (*fill) (pixel, fillLevel, r);
-            if (glowLevel > 0)
-                (*glow) (pixel, glowLevel, r);
-        }
+        if (const int fillLevel = fillLevels[k]; fillLevel > 0)
+            (*fill) (pixel, fillLevel, r);
+        if (const int glowLevel = glowLevels[k]; glowLevel > 0)
+            (*glow) (pixel, glowLevel, r);
         if (lineLevel > 0)
             (*line) (pixel, lineLevel, r);
     }

@@ -4,53 +4,44 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
 #include <optional>
 #include <vector>
 
-// The scope trace's three inks (the fill's gradient, the glow, the line) and the chrome under
-// every whole coverage of fill and glow, made once per chrome, colour and size: most pixels the
-// trace touches are one of those and are copied; only the pixels its edges cross are blended.
+// The scope trace's three inks (the fill's gradient, the glow, the line), made once per colour and
+// size, blended straight over the chrome in the picture. No other image is read while the columns
+// are drawn: in a host the picture's pixels start every tick out of the caches, and reading
+// ready-made layers of its size cost more than the blending they saved.
 class ScopeLayers
 {
 public:
-    // Made again when the backdrop (an opaque ARGB image of the picture's pixels; changes counts
-    // its versions), the colour, the trace's area (inner, in component coordinates) or the pixel
-    // scale changed; originY is the display row of the backdrop's row 0.
-    void prepare (const juce::Image& backdrop, int backdropChanges, juce::Colour colour, juce::Rectangle<float> inner,
-                  float pixelScale, int originY);
+    // Made again when the colour, the trace's area (inner, in component coordinates), the pixel
+    // scale, the picture's height (rows) or the display row of its row 0 (originY) changed.
+    void prepare (juce::Colour colour, juce::Rectangle<float> inner, float pixelScale, int originY, int rows);
 
-    // Draws column c of the picture (the chrome beneath, as prepared): the fill, the glow and the
-    // line over each other where their spans (tops and bottoms in rows, one per sub-column) cover it.
+    // Draws column c of the picture (an opaque image of the chrome beneath): the fill, the glow and
+    // the line over each other where their spans (tops and bottoms in rows, one per sub-column)
+    // cover it.
     void drawColumn (juce::Image::BitmapData& picture, int c, const float* fillTops, const float* fillBottoms,
                      const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms);
 
 private:
     struct Key
     {
-        int backdropChanges;
         juce::uint32 colour;
         juce::Rectangle<float> inner;
         float pixelScale;
-        int originY;
+        int originY, rows;
         bool operator== (const Key& o) const noexcept
         {
-            return backdropChanges == o.backdropChanges && colour == o.colour && inner == o.inner && pixelScale == o.pixelScale
-                   && originY == o.originY;
+            return colour == o.colour && inner == o.inner && pixelScale == o.pixelScale && originY == o.originY && rows == o.rows;
         }
     };
-
-    juce::Image over (const juce::Image& beneath, bool withFill, bool withGlow) const;
 
     std::optional<Key> key;
     bool lineHides = true;  // an opaque line covering a pixel whole shows it alone
     juce::uint32 lineColour = 0;
     std::optional<SpanDrawing::GradientBlend> fill;
     std::optional<SpanDrawing::CoverBlend> glow, line;
-    // Indexed by (fill whole ? 1 : 0) | (glow whole ? 2 : 0); none for the chrome itself.
-    std::array<juce::Image, 4> wholes;
-    std::array<const juce::uint8*, 4> wholePixels {};
-    int wholeStride = 0;
     // Scratch of a column: its rows' levels of fill, glow and line.
     std::vector<juce::uint8> levels;
 };

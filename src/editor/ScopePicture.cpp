@@ -196,7 +196,7 @@ void ScopePicture::drawTrace (juce::Image::BitmapData& image, float pixelScale, 
     strokeSpans (points, 2.0f * scale * p, glowTops.data(), glowBottoms.data(), count);
     strokeSpans (points, 0.7f * scale * p, lineTops.data(), lineBottoms.data(), count);
 
-    layers.prepare (pixels.getBackdrop(), pixels.getBackdropChanges(), colour, inner, p, origin.y);
+    layers.prepare (colour, inner, p, origin.y, image.height);
     const float centreRow = yc * p - (float) origin.y;
     std::array<float, subColumns> fillTops, fillBottoms;
     fillBottoms.fill (centreRow);

@@ -83,7 +83,6 @@ void blendEveryPixel (juce::Image& picture, juce::Colour colour, juce::Rectangle
 TEST (ScopeLayers, ColumnsEndAsBlendingEveryCoveredPixelOverSeededRandomSpans)
 {
     ScopeLayers layers;
-    int changes = 0;
     for (unsigned seed = 1; seed <= 120; ++seed)
     {
         std::mt19937 rng (seed);
@@ -99,8 +98,8 @@ TEST (ScopeLayers, ColumnsEndAsBlendingEveryCoveredPixelOverSeededRandomSpans)
         auto expected = chrome.createCopy();
         blendEveryPixel (expected, colour, inner, p, originY, fill, glow, line);
 
-        // Layers made again for every new chrome (a count that changes with it), kept otherwise.
-        layers.prepare (chrome, ++changes, colour, inner, p, originY);
+        // One set of layers over every case: made again whenever the colour or a size changes.
+        layers.prepare (colour, inner, p, originY, h);
         auto actual = chrome.createCopy();
         {
             juce::Image::BitmapData image (actual, juce::Image::BitmapData::readWrite);
