@@ -1,5 +1,7 @@
 #include "editor/ScopeLayers.h"
 
+#include "editor/FourColumnSpans.h"
+
 #include <cstring>
 
 void ScopeLayers::prepare (juce::Colour colour, juce::Rectangle<float> inner, float pixelScale, int originY, int rows)
@@ -18,8 +20,61 @@ void ScopeLayers::prepare (juce::Colour colour, juce::Rectangle<float> inner, fl
     glow.emplace (colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB());
     line.emplace (colour.getPixelARGB());
     lineHides = colour.isOpaque();
-    const auto premultiplied = colour.getPixelARGB();
-    std::memcpy (&lineColour, &premultiplied, sizeof (lineColour));
+    lineColour = colour.getPixelARGB().getNativeARGB();
+    glowColour = colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB().getNativeARGB();
+}
+
+void ScopeLayers::drawColumns (juce::Image::BitmapData& picture, int c, int count, const float* fillTops, const float* fillBottoms,
+                               const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms)
+{
+    jassert (picture.pixelStride == 4 && c >= 0 && c + count <= picture.width);
+    int k = 0;
+    const auto at = [&k] (const float* spans) { return spans + k * SpanDrawing::subColumns; };
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4)
+        drawFourColumns (picture, c + k, at (fillTops), at (fillBottoms), at (glowTops), at (glowBottoms), at (lineTops), at (lineBottoms));
+#endif
+    for (; k < count; ++k)
+        drawColumn (picture, c + k, at (fillTops), at (fillBottoms), at (glowTops), at (glowBottoms), at (lineTops), at (lineBottoms));
+}
+
+void ScopeLayers::drawFourColumns (juce::Image::BitmapData& picture, int c, const float* fillTops, const float* fillBottoms,
+                                   const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms) const
+{
+#if defined(__SSE2__)
+    using namespace SpanDrawing;
+    const auto stride = (size_t) picture.lineStride;
+    auto* const left = picture.data + (size_t) c * 4;
+    const auto rowAt = [&] (int r) { return left + (size_t) r * stride; };
+
+    // The fill, row by row in its gradient's colour; where it covers all four pixels whole, the
+    // colour itself over them without working out levels.
+    const FourColumnSpans fillSpans (fillTops, fillBottoms, picture.height);
+    const auto whole = fillSpans.rowsWhole(), reached = fillSpans.rowsReached();
+    const auto full = _mm_set1_epi16 (256);
+    for (int r = reached.getStart(); r < reached.getEnd(); ++r)
+    {
+        const auto colour = channelsOf (fill->colourOf (r));
+        if (whole.contains (r))
+            blendFour (rowAt (r), colour, full, full);
+        else if (const auto levels = fillSpans.levels (r); levels != 0)
+            blendFour (rowAt (r), colour, levels);
+    }
+    // Then the glow and the line over it (an opaque line covering a pixel whole leaves only its
+    // own colour: the pixel keeps nothing of what was beneath).
+    const std::pair<const FourColumnSpans, juce::uint32> inks[] = { { { glowTops, glowBottoms, picture.height }, glowColour },
+                                                                      { { lineTops, lineBottoms, picture.height }, lineColour } };
+    for (const auto& [spans, ink] : inks)
+    {
+        const auto colour = channelsOf (ink);
+        for (int r = spans.rowsReached().getStart(); r < spans.rowsReached().getEnd(); ++r)
+            if (const auto levels = spans.levels (r); levels != 0)
+                blendFour (rowAt (r), colour, levels);
+    }
+#else
+    juce::ignoreUnused (picture, c, fillTops, fillBottoms, glowTops, glowBottoms, lineTops, lineBottoms);
+    jassertfalse;
+#endif
 }
 
 void ScopeLayers::drawColumn (juce::Image::BitmapData& picture, int c, const float* fillTops, const float* fillBottoms,

@@ -18,13 +18,18 @@ public:
     // scale, the picture's height (rows) or the display row of its row 0 (originY) changed.
     void prepare (juce::Colour colour, juce::Rectangle<float> inner, float pixelScale, int originY, int rows);
 
-    // Draws column c of the picture (an opaque image of the chrome beneath): the fill, the glow and
-    // the line over each other where their spans (tops and bottoms in rows, one per sub-column)
-    // cover it.
-    void drawColumn (juce::Image::BitmapData& picture, int c, const float* fillTops, const float* fillBottoms,
-                     const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms);
+    // Draws count columns of the picture (an opaque image of the chrome beneath) from column c: the
+    // fill, the glow and the line over each other where their spans (tops and bottoms in rows, one
+    // per sub-column, count * subColumns of each) cover them.
+    void drawColumns (juce::Image::BitmapData& picture, int c, int count, const float* fillTops, const float* fillBottoms,
+                      const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms);
 
 private:
+    void drawColumn (juce::Image::BitmapData& picture, int c, const float* fillTops, const float* fillBottoms,
+                     const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms);
+    void drawFourColumns (juce::Image::BitmapData& picture, int c, const float* fillTops, const float* fillBottoms,
+                          const float* glowTops, const float* glowBottoms, const float* lineTops, const float* lineBottoms) const;
+
     struct Key
     {
         juce::uint32 colour;
@@ -39,7 +44,7 @@ private:
 
     std::optional<Key> key;
     bool lineHides = true;  // an opaque line covering a pixel whole shows it alone
-    juce::uint32 lineColour = 0;
+    juce::uint32 lineColour = 0, glowColour = 0;  // premultiplied
     std::optional<SpanDrawing::GradientBlend> fill;
     std::optional<SpanDrawing::CoverBlend> glow, line;
     // Scratch of a column: its rows' levels of fill, glow and line.

@@ -197,19 +197,11 @@ void ScopePicture::drawTrace (juce::Image::BitmapData& image, float pixelScale, 
     strokeSpans (points, 0.7f * scale * p, lineTops.data(), lineBottoms.data(), count);
 
     layers.prepare (colour, inner, p, origin.y, image.height);
+    // The fill: down from the trace to the centre line; nothing below it.
     const float centreRow = yc * p - (float) origin.y;
-    std::array<float, subColumns> fillTops, fillBottoms;
-    fillBottoms.fill (centreRow);
-    for (int c = 0; c < image.width; ++c)
-    {
-        const int j = c * subColumns;
-        for (int i = 0; i < subColumns; ++i)
-        {
-            // Down from the trace to the centre line; nothing below it.
-            const float y = heights[(size_t) (j + i)];
-            fillTops[(size_t) i] = y < centreRow ? y : none;
-        }
-        layers.drawColumn (image, c, fillTops.data(), fillBottoms.data(), &glowTops[(size_t) j], &glowBottoms[(size_t) j],
-                           &lineTops[(size_t) j], &lineBottoms[(size_t) j]);
-    }
+    fillTops.resize ((size_t) count);
+    fillBottoms.assign ((size_t) count, centreRow);
+    std::transform (heights.begin(), heights.end(), fillTops.begin(), [centreRow] (float y) { return y < centreRow ? y : none; });
+    layers.drawColumns (image, 0, image.width, fillTops.data(), fillBottoms.data(), glowTops.data(), glowBottoms.data(), lineTops.data(),
+                        lineBottoms.data());
 }

@@ -61,5 +61,5 @@ private:
     int captionLaidOut = -1;
     float captionScale = 0.0f;
     std::vector<juce::Point<float>> points;
-    std::vector<float> heights, glowTops, glowBottoms, lineTops, lineBottoms;
+    std::vector<float> heights, fillTops, fillBottoms, glowTops, glowBottoms, lineTops, lineBottoms;
 };

@@ -98,6 +98,9 @@ public:
             blendOver (pixel, shade.redBlue, shade.alphaGreen, shade.keep);
     }
 
+    // The row's colour, premultiplied.
+    juce::uint32 colourOf (int row) const noexcept { return shades[(size_t) row].colour.getNativeARGB(); }
+
 private:
     struct Shade
     {
@@ -149,6 +152,8 @@ public:
     }
 
     juce::Range<int> rowsReached() const noexcept { return reached; }
+    // The rows that every span covers whole (level 255).
+    juce::Range<int> rowsWhole() const noexcept { return whole; }
 
     int level (int row) const
     {

@@ -1,5 +1,6 @@
 #include "editor/StatusBar.h"
 
+#include "editor/OpaqueCopy.h"
 #include "editor/PaintHelpers.h"
 #include "editor/UiTheme.h"
 
@@ -54,7 +55,10 @@ void StatusBar::drawFrame (juce::Graphics& g)
         frameScale = p;
         frameMadeAt = scale;
     }
-    PaintHelpers::drawAtPixelScale (g, frame, p);
+    // Opaque: copied row by row where the clip reaches, not blended pixel by pixel (the loudness
+    // repaints its column ten times a second while notes play).
+    if (! OpaqueCopy::draw (g, frame, juce::AffineTransform::scale (1.0f / p)))
+        PaintHelpers::drawAtPixelScale (g, frame, p);
 }
 
 void StatusBar::paintTitle (juce::Graphics& g, juce::Rectangle<float> box) const

@@ -1,8 +1,8 @@
-// The scope's column drawing that copies the chrome under whole fill and glow from layers made
-// beforehand, and works out every row's coverage four rows at a time, ends exactly as blending
-// every covered pixel layer by layer: seeded random chromes, colours (opaque and not), sizes and
-// spans (thin, tall, steep, clipped by the picture's edges, empty; the line within its glow, as
-// the trace's are), compared pixel for pixel.
+// The scope's column drawing, which works out a column's coverage four rows at a time and four
+// columns' a row at a time and blends four pixels at once, ends exactly as blending every covered
+// pixel layer by layer: seeded random chromes, colours (opaque and not), sizes and spans (thin,
+// tall, steep, clipped by the picture's edges, empty; the line within its glow, as the trace's
+// are), compared pixel for pixel.
 #include "WidgetImages.h"
 #include "editor/ScopeLayers.h"
 #include "editor/SpanDrawing.h"
@@ -102,11 +102,14 @@ TEST (ScopeLayers, ColumnsEndAsBlendingEveryCoveredPixelOverSeededRandomSpans)
         layers.prepare (colour, inner, p, originY, h);
         auto actual = chrome.createCopy();
         {
+            // In runs of random lengths from random columns: four columns at a time and one at a time.
             juce::Image::BitmapData image (actual, juce::Image::BitmapData::readWrite);
-            for (int c = 0; c < w; ++c)
+            for (int c = 0, count = 0; c < w; c += count)
             {
+                count = pick (1, w - c);
                 const auto j = (size_t) (c * subColumns);
-                layers.drawColumn (image, c, &fill.tops[j], &fill.bottoms[j], &glow.tops[j], &glow.bottoms[j], &line.tops[j], &line.bottoms[j]);
+                layers.drawColumns (image, c, count, &fill.tops[j], &fill.bottoms[j], &glow.tops[j], &glow.bottoms[j], &line.tops[j],
+                                    &line.bottoms[j]);
             }
         }
         for (int y = 0; y < h; ++y)
