@@ -17,11 +17,12 @@ void ScopeLayers::prepare (juce::Colour colour, juce::Rectangle<float> inner, fl
     const SpanDrawing::GradientRows shades (juce::ColourGradient (colour.withAlpha ((juce::uint8) 0x29), 0.0f, inner.getY() * p,
                                                                   colour.withAlpha ((juce::uint8) 0), 0.0f, yc * p, false));
     fill.emplace (shades, originY, rows);
-    glow.emplace (colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB());
-    line.emplace (colour.getPixelARGB());
+    const auto glowInk = colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB(), lineInk = colour.getPixelARGB();
+    glow.emplace (glowInk);
+    line.emplace (lineInk);
     lineHides = colour.isOpaque();
-    lineColour = colour.getPixelARGB().getNativeARGB();
-    glowColour = colour.withAlpha ((juce::uint8) 0x2e).getPixelARGB().getNativeARGB();
+    glowColour = glowInk.getNativeARGB();
+    lineColour = lineInk.getNativeARGB();
 }
 
 void ScopeLayers::drawColumns (juce::Image::BitmapData& picture, int c, int count, const float* fillTops, const float* fillBottoms,
