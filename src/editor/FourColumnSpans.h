@@ -46,13 +46,11 @@ public:
     // The four columns' levels of a row, the leftmost column's in the lowest byte.
     juce::uint32 levels (int row) const
     {
-        const auto r = _mm_set1_ps ((float) row), below = _mm_set1_ps ((float) row + 1.0f), zero = _mm_setzero_ps();
+        const auto r = _mm_set1_ps ((float) row), below = _mm_set1_ps ((float) row + 1.0f);
         __m128 share[4];
         for (int i = 0; i < 4; ++i)
-            share[i] = _mm_max_ps (_mm_sub_ps (_mm_min_ps (b[i], below), _mm_max_ps (t[i], r)), zero);
-        const auto covered = _mm_add_ps (_mm_add_ps (share[0], share[2]), _mm_add_ps (share[1], share[3]));
-        const auto words = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (covered, _mm_set1_ps (255.0f / (float) subColumns)), _mm_set1_ps (0.5f)));
-        return (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_packs_epi32 (words, words), _mm_setzero_si128()));
+            share[i] = overlaps (t[i], b[i], r, below);
+        return levelBytes (_mm_add_ps (_mm_add_ps (share[0], share[2]), _mm_add_ps (share[1], share[3])));
     }
 
 private:

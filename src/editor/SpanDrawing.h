@@ -47,6 +47,22 @@ inline void blendOver (juce::uint8* pixel, juce::uint32 redBlue, juce::uint32 al
     std::memcpy (pixel, &v, sizeof (v));
 }
 
+#if defined(__SSE2__)
+// How much of the row from r to below (r + 1) each of four spans covers, 0 where it misses.
+inline __m128 overlaps (__m128 tops, __m128 bottoms, __m128 r, __m128 below)
+{
+    return _mm_max_ps (_mm_sub_ps (_mm_min_ps (bottoms, below), _mm_max_ps (tops, r)), _mm_setzero_ps());
+}
+
+// Four rows' or columns' covered shares (in sub-columns) as levels 0..255, the first in the lowest
+// byte: (int) (covered * 255 / subColumns + 0.5), at most 255 by the packs' saturation.
+inline juce::uint32 levelBytes (__m128 covered)
+{
+    const auto words = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (covered, _mm_set1_ps (255.0f / (float) subColumns)), _mm_set1_ps (0.5f)));
+    return (juce::uint32) _mm_cvtsi128_si32 (_mm_packus_epi16 (_mm_packs_epi32 (words, words), _mm_setzero_si128()));
+}
+#endif
+
 // A premultiplied colour blended over a pixel by its coverage level (1..255, 255 whole) exactly as
 // PixelARGB::blend does, its scaled channels and the share of the pixel it leaves looked up per
 // level. Called as blend (pixel, level, row).
@@ -163,8 +179,7 @@ public:
             return 0;
         const float r = (float) row;
 #if defined(__SSE2__)
-        const auto overlap = _mm_max_ps (_mm_sub_ps (_mm_min_ps (b, _mm_set1_ps (r + 1.0f)), _mm_max_ps (t, _mm_set1_ps (r))),
-                                         _mm_setzero_ps());
+        const auto overlap = overlaps (t, b, _mm_set1_ps (r), _mm_set1_ps (r + 1.0f));
         const auto pairs = _mm_add_ps (overlap, _mm_movehl_ps (overlap, overlap));
         const float covered = _mm_cvtss_f32 (_mm_add_ss (pairs, _mm_shuffle_ps (pairs, pairs, 1)));
 #else
@@ -193,8 +208,7 @@ inline void columnLevels (const float* tops, const float* bottoms, int first, in
 {
     static_assert (subColumns == 4, "four spans a column");
 #if defined(__SSE2__)
-    const auto one = _mm_set1_ps (1.0f), zero = _mm_setzero_ps(), scale = _mm_set1_ps (255.0f / (float) subColumns),
-               half = _mm_set1_ps (0.5f), four = _mm_set1_ps (4.0f);
+    const auto one = _mm_set1_ps (1.0f), four = _mm_set1_ps (4.0f);
     const __m128 t[] = { _mm_set1_ps (tops[0]), _mm_set1_ps (tops[1]), _mm_set1_ps (tops[2]), _mm_set1_ps (tops[3]) };
     const __m128 b[] = { _mm_set1_ps (bottoms[0]), _mm_set1_ps (bottoms[1]), _mm_set1_ps (bottoms[2]), _mm_set1_ps (bottoms[3]) };
     auto r = _mm_setr_ps ((float) first, (float) first + 1.0f, (float) first + 2.0f, (float) first + 3.0f);
@@ -203,12 +217,8 @@ inline void columnLevels (const float* tops, const float* bottoms, int first, in
         const auto below = _mm_add_ps (r, one);
         __m128 share[4];
         for (int i = 0; i < 4; ++i)
-            share[i] = _mm_max_ps (_mm_sub_ps (_mm_min_ps (b[i], below), _mm_max_ps (t[i], r)), zero);
-        const auto covered = _mm_add_ps (_mm_add_ps (share[0], share[2]), _mm_add_ps (share[1], share[3]));
-        // Truncated as (int) does, then at most 255 by the packs' saturation (levels are never negative).
-        const auto words = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (covered, scale), half));
-        const auto bytes = _mm_packus_epi16 (_mm_packs_epi32 (words, words), _mm_setzero_si128());
-        const auto four_ = (juce::uint32) _mm_cvtsi128_si32 (bytes);
+            share[i] = overlaps (t[i], b[i], r, below);
+        const auto four_ = levelBytes (_mm_add_ps (_mm_add_ps (share[0], share[2]), _mm_add_ps (share[1], share[3])));
         std::memcpy (levels + k, &four_, sizeof (four_));
     }
 #else
