@@ -4,7 +4,9 @@
 
 void PaintRecording::reset (float scale)
 {
-    calls.clear();
+    // The calls are kept and filled again: a live element is recorded again on every tick while
+    // notes play, and a new call's glyph list and font each cost an allocation.
+    used = 0;
     fill = juce::FillType();
     extent = {};
     opaqueArea = {};
@@ -14,10 +16,19 @@ void PaintRecording::reset (float scale)
 PaintRecording::Call& PaintRecording::add (Kind kind, juce::Rectangle<float> area, juce::Rectangle<float> touched)
 {
     extent = extent.isEmpty() ? touched : extent.getUnion (touched);
-    auto& call = calls.emplace_back();
+    return next (kind, area);
+}
+
+PaintRecording::Call& PaintRecording::next (Kind kind, juce::Rectangle<float> area)
+{
+    if (used == calls.size())
+        calls.emplace_back();
+    auto& call = calls[used++];
     call.kind = kind;
     call.fill = fill;
     call.area = area;
+    call.a = call.b = 0.0f;
+    call.draw = nullptr;
     return call;
 }
 
@@ -76,8 +87,8 @@ void PaintRecording::fittedText (const juce::String& text, juce::Rectangle<float
 
 void PaintRecording::drawOpaque (juce::Rectangle<int> area, std::function<void (juce::Graphics&)> draw)
 {
-    auto& call = calls.emplace_back();
-    call.kind = Kind::opaque;
+    auto& call = next (Kind::opaque, {});
+    call.fill = juce::FillType();  // drawn at full opacity, whatever colour was set before
     call.draw = std::move (draw);
     // Its edges are whole pixels: nothing reaches past them.
     opaqueArea = opaqueArea.isEmpty() ? area : opaqueArea.getUnion (area);
@@ -85,8 +96,9 @@ void PaintRecording::drawOpaque (juce::Rectangle<int> area, std::function<void (
 
 void PaintRecording::replay (juce::Graphics& g) const
 {
-    for (const auto& call : calls)
+    for (size_t i = 0; i < used; ++i)
     {
+        const auto& call = calls[i];
         g.setFillType (call.fill);
         switch (call.kind)
         {

@@ -58,8 +58,12 @@ private:
     };
 
     Call& add (Kind kind, juce::Rectangle<float> area, juce::Rectangle<float> touched);
+    // The next call kept, set to kind and the current fill; its path, font and glyphs are
+    // whatever it held before, for the caller to set where its kind draws them.
+    Call& next (Kind kind, juce::Rectangle<float> area);
 
     std::vector<Call> calls;
+    size_t used = 0;  // the calls recorded since reset (the rest are kept for reuse)
     juce::FillType fill;
     juce::Rectangle<float> extent;
     juce::Rectangle<int> opaqueArea;
