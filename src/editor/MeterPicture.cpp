@@ -16,16 +16,10 @@ void MeterPicture::set (juce::Rectangle<int> meter, float s, float newLevel)
 
 void MeterPicture::draw (juce::Graphics& g, const juce::Image& chrome, float pixelScale, int chromeVersion)
 {
-    if (getArea().isEmpty())
-        return;
-    if (pixels.takeStale (pixelScale, chromeVersion))
-    {
-        auto image = pixels.restart (chrome, pixelScale, chromeVersion);
-        const auto origin = pixels.physicalArea (pixelScale).getPosition();
-        drawBar (image, pixelScale, origin);
-        drawSegments (image, pixelScale, origin);
-    }
-    pixels.draw (g, pixelScale);
+    pixels.paint (g, chrome, pixelScale, chromeVersion, [&] (juce::Image::BitmapData& image, juce::Rectangle<int> physical) {
+        drawBar (image, pixelScale, physical.getPosition());
+        drawSegments (image, pixelScale, physical.getPosition());
+    });
 }
 
 void MeterPicture::drawBar (juce::Image::BitmapData& image, float pixelScale, juce::Point<int> origin) const

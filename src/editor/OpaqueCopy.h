@@ -13,4 +13,10 @@ namespace OpaqueCopy
 // Draws the picture through transform (component space) as drawImageTransformed would with low
 // resampling quality; false when nothing was drawn and the caller must let the renderer draw it.
 bool draw (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& transform);
+
+// The target's pixels where draw would copy a picture of size whole, with nothing of it clipped
+// away: the image (ARGB) and the picture's top left in it. A picture made straight there needs no
+// copy of its own; false where draw would not copy it, or would copy only part of it.
+bool wholeTarget (juce::Graphics& g, juce::Point<int> size, const juce::AffineTransform& transform, juce::Image& target,
+                  juce::Point<int>& topLeft);
 } // namespace OpaqueCopy

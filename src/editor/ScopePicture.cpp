@@ -126,21 +126,14 @@ void ScopePicture::set (const Trace& newTrace, juce::Rectangle<int> screen, juce
 
 void ScopePicture::draw (juce::Graphics& g, const juce::Image& chrome, float pixelScale, int chromeVersion)
 {
-    if (getArea().isEmpty())
-        return;
-    if (pixels.takeStale (pixelScale, chromeVersion))
-    {
-        const auto physical = pixels.physicalArea (pixelScale);
+    pixels.paint (g, chrome, pixelScale, chromeVersion, [&] (juce::Image::BitmapData& image, juce::Rectangle<int> physical) {
         if (captionLaidOut != captionChanges || captionScale != pixelScale)
             layOutCaption (pixelScale, physical);
-
-        auto image = pixels.restart (chrome, pixelScale, chromeVersion);
         drawTrace (image, pixelScale, physical.getPosition());
         // The caption over the trace, where its glyphs left any ink.
         for (const auto& dot : captionInk)
             reinterpret_cast<juce::PixelARGB*> (image.getPixelPointer (dot.x, dot.y))->blend (dot.colour);
-    }
-    pixels.draw (g, pixelScale);
+    });
 }
 
 void ScopePicture::layOutCaption (float pixelScale, juce::Rectangle<int> physical)

@@ -36,7 +36,8 @@ public:
     juce::Rectangle<int> getArea() const noexcept { return pixels.getArea(); }
 
     // Draws the picture over chrome, an image of the component at pixelScale (chromeVersion tells a
-    // new chrome from the one drawn over last); made again only after a change.
+    // new chrome from the one drawn over last), as ChromePicture::paint makes it: straight in the
+    // window's pixels where the paint takes it whole, otherwise in its own image after a change.
     void draw (juce::Graphics& g, const juce::Image& chrome, float pixelScale, int chromeVersion);
 
 private:

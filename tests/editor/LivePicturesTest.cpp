@@ -396,7 +396,8 @@ void sizeAt (Editor& e, float scale)
 
 // Seeded random sequences of scopes and meter levels, a tick each, painted as a window peer paints
 // (the dirty list whole, or split in two paints by a random line across it, or a tick left
-// unpainted before the next), now and then at a new size: each state matches a fresh window on the
+// unpainted before the next; now and then part of the scope again with nothing changed), now and
+// then at a new size: each state matches a fresh window on the
 // same scope and level, pixel for pixel outside the status line and the preset display (their own
 // cadences).
 TEST (LivePictures, RandomScopesAndLevelsEndAsAFreshWindowPaintsThem)
@@ -454,6 +455,18 @@ TEST (LivePictures, RandomScopesAndLevelsEndAsAFreshWindowPaintsThem)
                     g.reduceClipRegion (part);
                     e->paintEntireComponent (g, true);
                 }
+            }
+
+            if (random() % 3 == 0)
+            {
+                // Part of the scope painted again with nothing changed, as when a tooltip over it
+                // closes: a picture made straight in the window's pixels has no copy of its own yet.
+                const auto scope = EditorProbe::scopeArea (*e);
+                const auto corner = scope.getPosition() + juce::Point<int> ((int) (random() % (unsigned) scope.getWidth()),
+                                                                             (int) (random() % (unsigned) scope.getHeight()));
+                juce::Graphics g (image);
+                g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom (corner.x, corner.y, scope.getRight() + 4, scope.getBottom() + 4));
+                e->paintEntireComponent (g, true);
             }
 
             auto fresh = openEditor (*p);

@@ -2,7 +2,7 @@
 // renderer's own drawing of it: seeded random targets (ARGB and RGB), places, clips (lists of
 // rectangles, holes, paths), origins, scales, opacities and transparency layers, each drawn both
 // ways and compared pixel for pixel. The copy is taken where it may be, and left to the renderer
-// where it may not.
+// where it may not; a picture is made straight in the target's pixels only where it lands whole.
 #include "WidgetImages.h"
 #include "editor/OpaqueCopy.h"
 
@@ -47,9 +47,12 @@ struct Case
         return c;
     }
 
-    // Draws the case's picture over a fixed background; with copy, through the direct copy where
-    // it takes it. Returns the target and whether the copy drew.
-    std::pair<juce::Image, bool> draw (bool copy) const
+    enum class Way { renderer, copy, madeInPlace };
+
+    // Draws the case's picture over a fixed background: by the renderer, through the direct copy
+    // where it takes it, or written straight into the pixels wholeTarget gives (as a live picture
+    // is made there) where it gives them. Returns the target and whether the shortcut drew.
+    std::pair<juce::Image, bool> draw (Way way) const
     {
         juce::Image target (format, width, height, false);
         bool copied = false;
@@ -72,13 +75,30 @@ struct Case
             g.setOpacity (opacity);
             g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
             const auto t = juce::AffineTransform::translation (place).scaled (1.0f / scale);
-            copied = copy && OpaqueCopy::draw (g, picture, t);
+            if (way == Way::madeInPlace)
+                copied = writeInPlace (g, t);
+            else
+                copied = way == Way::copy && OpaqueCopy::draw (g, picture, t);
             if (! copied)
                 g.drawImageTransformed (picture, t);
             if (layer)
                 g.endTransparencyLayer();
         }
         return { target, copied };
+    }
+
+    bool writeInPlace (juce::Graphics& g, const juce::AffineTransform& t) const
+    {
+        juce::Image pixels;
+        juce::Point<int> topLeft;
+        if (! OpaqueCopy::wholeTarget (g, { picture.getWidth(), picture.getHeight() }, t, pixels, topLeft))
+            return false;
+        const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (pixels, topLeft.x, topLeft.y, picture.getWidth(), picture.getHeight(), juce::Image::BitmapData::readWrite);
+        for (int y = 0; y < picture.getHeight(); ++y)
+            for (int x = 0; x < picture.getWidth(); ++x)
+                to.setPixelColour (x, y, from.getPixelColour (x, y));
+        return true;
     }
 };
 
@@ -91,14 +111,46 @@ TEST (OpaqueCopy, EndsAsTheRenderersOwnDrawingOverSeededRandomTargetsClipsAndPla
     {
         std::mt19937 rng (seed);
         const auto c = Case::random (rng);
-        const auto [byCopy, didCopy] = c.draw (true);
-        const auto [byRenderer, unused] = c.draw (false);
+        const auto [byCopy, didCopy] = c.draw (Case::Way::copy);
+        const auto [byRenderer, unused] = c.draw (Case::Way::renderer);
         ASSERT_EQ (widgets::differingPixels (byCopy, byRenderer), 0) << "seed " << seed << (didCopy ? " (copied)" : " (renderer)");
         (didCopy ? copied : leftToTheRenderer) += 1;
     }
     // Both ways were taken often enough for the comparison to mean something.
     EXPECT_GT (copied, 300);
     EXPECT_GT (leftToTheRenderer, 60);
+}
+
+// A live picture written whole straight into the pixels wholeTarget gives ends as the renderer
+// draws it; where the clip leaves out any of it, or the copy would not be exact, none are given.
+TEST (OpaqueCopy, GivesThePixelsToMakeAPictureInPlaceOnlyWhereItLandsWhole)
+{
+    int inPlace = 0, refused = 0;
+    for (unsigned seed = 1; seed <= 600; ++seed)
+    {
+        std::mt19937 rng (seed);
+        auto c = Case::random (rng);
+        // Half of the time a picture that lies within the target, and then half of the time a
+        // clip that takes it whole, as a repaint of a live picture's own area does.
+        if (seed % 2 == 0)
+        {
+            c.width = 130;
+            c.height = 110;
+            c.origin = {};
+            c.place = { (float) (seed % 17), (float) (seed % 13) };
+            if (seed % 4 == 0)
+                c.clip = juce::Rectangle<int> (-40, -40, 300, 300);
+        }
+        const auto [made, tookIt] = c.draw (Case::Way::madeInPlace);
+        const auto [byRenderer, unused] = c.draw (Case::Way::renderer);
+        if (tookIt)
+        {
+            ASSERT_EQ (widgets::differingPixels (made, byRenderer), 0) << "seed " << seed;
+        }
+        (tookIt ? inPlace : refused) += 1;
+    }
+    EXPECT_GT (inPlace, 30);
+    EXPECT_GT (refused, 100);
 }
 
 TEST (OpaqueCopy, LeavesToTheRendererWhatItCannotCopyExactly)
