@@ -29,10 +29,7 @@ void copyRow (juce::uint8* to, juce::Image::PixelFormat format, const juce::uint
     for (int x = 0; x < width; ++x)
         rgb[x].set (argb[x]);
 }
-} // namespace
 
-namespace
-{
 // The renderer's state where an opaque picture can be copied through transform: the software
 // renderer, drawing at full opacity into ARGB or RGB pixels, a whole-pixel translation and a clip
 // that is a list of rectangles (with the picture's top left in the target); nullptr otherwise.
